@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# Every test: installs what is missing, builds, starts a private PostgreSQL,
+# loads the host schema, runs CTest (plain build, then the sanitizer build),
+# stops the server. Non-zero exit on any failure.
+#   ARDEL_SKIP_SANITIZE=1  skip the address/undefined build (local runs)
+#   extra arguments go to ctest (e.g. -R hostdb)
+set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
+cd "$ARDEL_ROOT"
+
+ensure_packages
+build build/test
+pg_start build/test/pg
+
+# The role password is a deployment setting: each run makes its own.
+export ARDEL_ROLE_PASSWORD="${ARDEL_ROLE_PASSWORD:-$(head -c 18 /dev/urandom | base64 | tr -dc 'A-Z0-9' | head -c 20)X}"
+export ARDEL_TEMPLATE_DB=ardel_template ARDEL_DEMO_DB=ardel_demo
+hostdb/load.sh "$ARDEL_TEMPLATE_DB"
+hostdb/load.sh "$ARDEL_DEMO_DB"
+hostdb/generate.sh "$ARDEL_DEMO_DB" "${ARDEL_TEST_DEMO_ITEMS:-3000}"
+
+export QT_QPA_PLATFORM=offscreen
+status=0
+ctest --test-dir build/test --output-on-failure -j2 "$@" || status=1
+
+if [ "${ARDEL_SKIP_SANITIZE:-0}" != 1 ]; then
+  build build/asan -DARDEL_SANITIZE=ON -DARDEL_BUILD_BENCH=OFF
+  # Leaks inside fontconfig and the Qt platform plug-ins are not ours.
+  ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
+    ctest --test-dir build/asan --output-on-failure -j2 "$@" || status=1
+fi
+exit $status
