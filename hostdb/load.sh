@@ -1,0 +1,37 @@
+#!/usr/bin/env bash
+# load.sh <database>: creates the database when missing and (re)creates every
+# schema object of the host ERP in it. Loads no demo data.
+# Server from the libpq variables (PGHOST, PGPORT, PGUSER); the password of
+# the role ardel_user comes from ARDEL_ROLE_PASSWORD and is stored hashed.
+set -euo pipefail
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+
+db="${1:?usage: load.sh <database>}"
+if [ -z "${ARDEL_ROLE_PASSWORD:-}" ]; then
+  echo "load.sh: ARDEL_ROLE_PASSWORD is not set" >&2
+  exit 2
+fi
+
+psql_admin() { psql -X -q -v ON_ERROR_STOP=1 -d postgres "$@"; }
+
+exists="$(psql_admin -At -v db="$db" <<'SQL'
+select count(*) from pg_database where datname = :'db';
+SQL
+)"
+if [ "$exists" = 0 ]; then
+  psql_admin -v db="$db" <<'SQL'
+select format('create database %I', :'db') \gexec
+SQL
+fi
+
+# The password reaches the server only as a psql variable read from the
+# environment, never as a file or command-line argument.
+psql -X -q -v ON_ERROR_STOP=1 -d "$db" -f "$here/schema.sql"
+psql -X -q -v ON_ERROR_STOP=1 -d "$db" <<'SQL'
+\getenv senha ARDEL_ROLE_PASSWORD
+insert into ardel.papel_senha (papel, hash)
+values ('ardel_user', crypt(:'senha', gen_salt('bf', 8)));
+\unset senha
+select format('grant connect on database %I to ardel_demo', current_database()) \gexec
+SQL
+echo "hostdb: schema loaded into $db"
