@@ -1,0 +1,85 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+
+struct pg_conn;
+
+namespace ardel::db {
+
+class Query;
+class ConnectionPrivate;
+
+// One database connection, reachable by name from every Query that names it
+// (names compare without regard to case).
+//
+// It becomes connected in one of two ways:
+//  - adopt(): an open PGconn owned by someone else; no login, no after-connect
+//    handler; close()/release() only drop our use of it.
+//  - opening by itself: a query needs the connection while it is closed; it
+//    logs in from the parameter list, without prompting, and then runs the
+//    after-connect handler.
+//
+// Parameter list: "NAME=value" lines; names compare without regard to case.
+// Only these reach libpq, everything else is kept but ignored:
+//   SERVER NAME  a libpq service name (pg_service.conf), the counterpart of a
+//                network alias; or, when it contains '=' or starts with
+//                "postgres", a libpq connection string / URI
+//   USER NAME    user
+//   PASSWORD     password (never logged, shown or put into an error text)
+// Whatever they leave out comes from the PG* environment variables.
+class Connection
+{
+public:
+    // Registers the connection under databaseName (empty: not registered).
+    explicit Connection(const QString &databaseName = {});
+    ~Connection(); // closes; an adopted handle is only released
+    Connection(const Connection &) = delete;
+    Connection &operator=(const Connection &) = delete;
+
+    QString databaseName() const;
+    void setDatabaseName(const QString &name);
+
+    QStringList params() const;
+    void setParams(const QStringList &lines);
+    // One line per parameter; a trailing line break gives no extra line.
+    void setParamsText(const QString &text);
+    // Value of the first line whose name matches; empty when there is none.
+    QString paramValue(const QString &name) const;
+
+    using AfterConnect = std::function<void(Connection &)>;
+    void setAfterConnect(AfterConnect handler);
+
+    bool isConnected() const;
+    bool isAdopted() const;
+
+    // Logs in from the parameter list and runs the after-connect handler. A
+    // failing handler leaves the connection open and raises.
+    void open();
+    // Uses an open handle of the host. Null adopts nothing (the connection
+    // stays closed). A handle that is not usable raises and leaves it closed.
+    void adopt(pg_conn *handle);
+    // Closes every open query on this connection and then the connection; an
+    // adopted handle is handed back untouched.
+    void close();
+    void release() { close(); }
+    void closeDataSets();
+
+    // The live handle (opening by itself when closed).
+    pg_conn *handle();
+
+private:
+    friend class Query;
+    friend class QueryPrivate;
+    std::unique_ptr<ConnectionPrivate> d;
+};
+
+// Registry of named connections.
+Connection *findConnection(const QString &databaseName);
+// Throws DbError when no connection has that name.
+Connection &connectionByName(const QString &databaseName);
+
+} // namespace ardel::db

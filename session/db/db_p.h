@@ -1,0 +1,145 @@
+#pragma once
+
+// Internals of the database layer; not for use outside session/db.
+
+#include "connection.h"
+#include "dberror.h"
+#include "query.h"
+
+#include <libpq-fe.h>
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace ardel::db {
+
+class Filter;
+
+class ConnectionPrivate
+{
+public:
+    QString name;
+    QStringList params;
+    Connection::AfterConnect afterConnect;
+    PGconn *conn = nullptr;
+    bool adopted = false;
+    std::vector<QueryPrivate *> openQueries;
+
+    void login();
+};
+
+// Rows as records in large chunks: per row one pointer; per record the
+// column offsets (the high bit marks null) followed by the values' text, each
+// with a terminating NUL. No per-cell allocation. A forward-only reader can
+// drop whole chunks behind it.
+class RowStore
+{
+public:
+    static constexpr uint32_t NullBit = 0x80000000u;
+
+    void reset(int columns);
+    int columns() const { return m_cols; }
+    int size() const { return int(m_rows.size()); }
+    // Appends a row from a libpq result row.
+    void append(const PGresult *res, int row);
+    bool isNull(int row, int col) const { return offsets(row)[col] & NullBit; }
+    const char *value(int row, int col) const
+    {
+        const uint32_t *o = offsets(row);
+        return reinterpret_cast<const char *>(m_rows[row]) + (o[col] & ~NullBit);
+    }
+    int length(int row, int col) const
+    {
+        const uint32_t *o = offsets(row);
+        return int((o[col + 1] & ~NullBit) - (o[col] & ~NullBit)) - 1;
+    }
+    size_t bytes() const { return m_chunkBytes + m_rows.capacity() * sizeof(void *); }
+
+private:
+    const uint32_t *offsets(int row) const { return reinterpret_cast<const uint32_t *>(m_rows[row]); }
+    char *allocate(size_t n);
+
+    int m_cols = 0;
+    std::vector<const void *> m_rows;
+    std::vector<std::unique_ptr<char[]>> m_chunks;
+    char *m_cur = nullptr;
+    size_t m_left = 0;
+    size_t m_chunkBytes = 0;
+};
+
+struct Column
+{
+    QString name;
+    unsigned oid = 0;
+    FieldType type = FieldType::String;
+};
+
+class QueryPrivate
+{
+public:
+    explicit QueryPrivate(Query *q) : q(q) {}
+    Query *q;
+    QString dbName;
+    Connection *fixed = nullptr; // set when built on a Connection directly
+    Connection *openOn = nullptr;
+    QStringList sql;
+    bool parsed = false;
+    QString pgText;
+    std::vector<std::unique_ptr<Param>> params;
+    bool active = false;
+    int rowsAffected = 0;
+
+    std::vector<Column> columns;
+    RowStore rows;
+    // Cached edits by (row, column); nullopt is an edited null.
+    std::map<std::pair<int, int>, std::optional<QByteArray>> edits;
+    QString dateStyle;
+
+    // Visible rows when filtered.
+    QString filterText;
+    bool filtered = false;
+    std::vector<int> visible;
+    int pos = 0; // index among visible rows
+    bool bof = true;
+    bool eof = true;
+
+    void parse();
+    Connection &connection();
+    void detach();
+    int visibleCount() const { return filtered ? int(visible.size()) : rows.size(); }
+    int currentRow() const;
+    void applyFilter();
+    void requireRow() const;
+
+    // Cell text of the current row (edits applied); null -> nullptr.
+    const char *cell(int col, int *len = nullptr) const;
+    const char *cellAt(int row, int col, int *len = nullptr) const;
+    FieldType columnType(int col) const { return columns[col].type; }
+};
+
+FieldType fieldTypeOf(unsigned oid);
+bool isNumericOid(unsigned oid);
+// Reads the server's date/timestamp text under its DateStyle.
+QDate parseServerDate(const char *s, const QString &dateStyle);
+QDateTime parseServerDateTime(const char *s, const QString &dateStyle);
+
+// Local filter expression.
+class Filter
+{
+public:
+    explicit Filter(const QString &text, const QueryPrivate &q);
+    ~Filter();
+    bool matches(int row) const;
+    struct Node;
+
+private:
+    std::unique_ptr<Node> m_root;
+    const QueryPrivate &m_q;
+};
+
+[[noreturn]] void throwFromResult(const PGresult *res, const QString &statement);
+
+} // namespace ardel::db
