@@ -1,0 +1,183 @@
+/*PRG# 8906*/
+WITH cfg AS MATERIALIZED (
+  SELECT c.codigo_pais_empresa, c.moeda_nacional FROM ardel.config_ardel c
+),
+moe AS MATERIALIZED (
+  SELECT i.codigo_indice,
+         (SELECT x.cifra FROM ardel_fin.indice x WHERE x.codigo_indice = CAST(:codigo_moeda AS numeric)) AS cifra_conversao,
+         CASE WHEN CAST(:filtra_moeda AS numeric) = 1 THEN CAST(1 AS numeric)
+              ELSE CAST(ardel_fin.conversao_moedas2(i.codigo_indice, CAST(:codigo_moeda AS numeric),
+                        CAST(:data_cotacao AS date), CAST(:valor_cotacao AS numeric)) AS numeric)
+         END AS indice_conversao
+    FROM ardel_fin.indice i
+   WHERE CAST(:filtra_moeda AS numeric) <> 1 OR i.codigo_indice = CAST(:codigo_moeda AS numeric)
+),
+alm AS MATERIALIZED (
+  SELECT a.codigo_almoxarifado, a.nome FROM ardel_mat.almoxarifado a
+   WHERE a.codigo_almoxarifado = CAST(:codigo_almoxarifado AS numeric)
+),
+src AS (
+  SELECT rvf.codigo_produto,
+         rvf.descricao_produto,
+         moe.cifra_conversao,
+         CASE WHEN cp.nota_complemento = 1 AND COALESCE(rvf.quantidade_unitaria, 0) = 0 THEN 1 ELSE COALESCE(rvf.quantidade_unitaria, 0) END AS quantidade,
+         rvf.codigo_unidade_medida AS unidade,
+         moe.indice_conversao * rvf.valor_produto_item AS venda_bruta_temp,
+         CASE WHEN cp.nota_complemento = 1 AND COALESCE(rvf.quantidade_peso, 0) = 0 THEN 1 ELSE COALESCE(rvf.quantidade_peso, 0) END AS peso,
+         moe.indice_conversao * COALESCE(rvf.comissao, 0) AS comissao,
+         moe.indice_conversao * COALESCE(rvf.valor_frete, 0) AS frete,
+         moe.indice_conversao * COALESCE(rvf.valor_icms, 0) AS icms,
+         CAST(0 AS numeric) AS despesa_fixa,
+         moe.indice_conversao * (COALESCE(rvf.icms_st, 0) + COALESCE(rvf.valor_ipi, 0)) AS stipi,
+         moe.indice_conversao * (COALESCE(rvf.valor_pis, 0) + COALESCE(rvf.valor_cofins, 0)) AS pis_cofins,
+         round(moe.indice_conversao * COALESCE(rvf.desconto_item, 0), CASE WHEN cfg.codigo_pais_empresa = 5860 AND rvf.codigo_indice = cfg.moeda_nacional THEN 0 ELSE 2 END) AS desconto,
+         moe.indice_conversao * COALESCE(rvf.despesas_acessorias, 0) AS despesas_acessorias,
+         moe.indice_conversao * COALESCE(ardel_mat.custo_medio_composto(rvf.sequencial_produto, rvf.data_faturamento, rvf.codigo_empresa, alm.codigo_almoxarifado, rvf.quantidade_peso), 0) AS custo,
+         CAST(:p_data_inicial AS timestamp) AS p_data_inicial,
+         CAST(:p_data_final AS timestamp) AS p_data_final,
+         (SELECT avg(round(CAST(tr.data_vencimento_original AS date) - CAST(tr.data_emissao AS date)))
+            FROM ardel_fin.relacionamento_titulo_receber rtr
+            JOIN ardel_fin.titulo_receber tr ON tr.sequencial_titulo_receber = rtr.sequencial_titulo_receber
+           WHERE rtr.sequencial_nota_saida = rvf.sequencial_nota_saida) AS prazo,
+         cfg.codigo_pais_empresa,
+         cfg.moeda_nacional,
+         rvf.codigo_indice,
+         CASE WHEN CAST(:lista_tabela_preco AS numeric) = 1 THEN rvf.numero_tabela END AS numero_tabela
+    FROM ardel_ven.v_relacao_faturamento rvf
+    LEFT JOIN ardel_ven.categoria_pedido cp ON cp.sequencial_categoria_pedido = rvf.categoria_saida
+    CROSS JOIN alm
+    CROSS JOIN cfg
+    JOIN moe ON moe.codigo_indice = rvf.codigo_indice
+   WHERE (CAST(:sequencial_pedido AS numeric) = 0 OR COALESCE(rvf.sequencial_pedido, 0) = CAST(:sequencial_pedido AS numeric))
+     AND (CAST(:empresa AS numeric) = 0 OR rvf.codigo_empresa IN (SELECT ci.numero FROM ardel.clausula_in ci WHERE ci.chave = 2))
+     AND (CAST(:p_codigo_representante AS numeric) = 0 OR COALESCE(rvf.codigo_representante, 0) = CAST(:p_codigo_representante AS numeric))
+     AND (CAST(:codigo_produto AS numeric) = 0 OR CASE WHEN rvf.codigo_produto ~ '^ *[0-9]+(\.[0-9]+)? *$' THEN CAST(rvf.codigo_produto AS numeric) END = CAST(:codigo_produto AS numeric))
+     AND rvf.data_faturamento >= CAST(CAST(:p_data_inicial AS timestamp) AS date)
+     AND rvf.data_faturamento < CAST(CAST(:p_data_final AS timestamp) AS date) + 1
+     AND rvf.codigo_cliente IS NOT NULL AND (CAST(:codigo_cliente AS numeric) = 0 OR rvf.codigo_cliente = CAST(:codigo_cliente AS numeric))
+     AND (NULLIF(CAST(:cliente_matriz AS text), '') IS NULL OR COALESCE(NULLIF(rvf.cgc_matriz_cliente, ''), 'x') = CAST(:cliente_matriz AS text))
+     AND (CAST(:sequencial_linha AS numeric) = 0 OR rvf.sequencial_linha IN (SELECT ci.numero FROM ardel.clausula_in ci WHERE ci.chave = 5))
+     AND rvf.operacao_categoria IN (CAST(:vendas AS text), CAST(:transferencia AS text))
+     AND COALESCE(rvf.situacao_nota, ' ') NOT IN ('C', 'R')
+     AND (CAST(:sequencial_regiao_venda AS numeric) = 0 OR COALESCE(rvf.sequencial_regiao_venda, 0) = CAST(:sequencial_regiao_venda AS numeric))
+     AND (CAST(:sequencial_tipo_cliente AS numeric) = 0 OR COALESCE(rvf.sequencial_tipo_cliente, 0) = CAST(:sequencial_tipo_cliente AS numeric))
+     AND (CAST(:categoria_saida AS numeric) = 0 OR COALESCE(rvf.categoria_saida, 0) = CAST(:categoria_saida AS numeric))
+     AND (CAST(:tabelapreco AS numeric) = 0 OR rvf.sequencial_tabela_preco IN (SELECT ci.numero FROM ardel.clausula_in ci WHERE ci.chave = 4))
+),
+l1 AS (
+  SELECT s.*,
+         CASE WHEN s.unidade = 'KG' OR s.unidade IS NULL THEN s.peso ELSE s.quantidade END AS um,
+         COALESCE(s.venda_bruta_temp, 0) + COALESCE(s.frete, 0) + COALESCE(s.stipi, 0) + COALESCE(s.despesas_acessorias, 0) AS venda_bruta
+    FROM src s
+), l2 AS (
+  SELECT l1.*,
+         round(l1.custo * l1.um, 4) AS custo_total,
+         CASE WHEN l1.um = 0 THEN 0 ELSE (CASE WHEN l1.venda_bruta = 0 THEN 0 ELSE l1.venda_bruta / l1.um END - COALESCE(l1.frete, 0) / l1.um - CASE WHEN l1.venda_bruta = 0 OR (COALESCE(l1.comissao, 0) + COALESCE(l1.icms, 0) + COALESCE(l1.pis_cofins, 0) + COALESCE(l1.stipi, 0) + COALESCE(l1.desconto, 0) + COALESCE(l1.despesas_acessorias, 0)) = 0 THEN 0 ELSE (COALESCE(l1.comissao, 0) + COALESCE(l1.icms, 0) + COALESCE(l1.pis_cofins, 0) + COALESCE(l1.stipi, 0) + COALESCE(l1.desconto, 0) + COALESCE(l1.despesas_acessorias, 0)) / l1.um END) * l1.um END AS n
+    FROM l1 l1
+),
+l3 AS (
+  SELECT l2.*,
+         round(round(l2.n, 3), CASE WHEN codigo_pais_empresa = 5860 AND codigo_indice = moeda_nacional THEN 0 ELSE 2 END) AS venda_liquida3
+    FROM l2
+), g AS (
+  SELECT /*PRG# 8906*/
+         codigo_produto,
+         descricao_produto,
+         cifra_conversao,
+         unidade,
+         p_data_final,
+         p_data_inicial,
+         codigo_pais_empresa,
+         moeda_nacional,
+         codigo_indice,
+         numero_tabela,
+         sum(quantidade) AS q, sum(peso) AS w, sum(um) AS u, sum(venda_bruta) AS vb,
+         sum(frete) AS fr, sum(comissao) AS com, sum(icms) AS icms, sum(stipi) AS stipi,
+         sum(pis_cofins) AS pc, sum(desconto) AS dsc, sum(despesas_acessorias) AS da,
+         sum(despesa_fixa) AS df, sum(custo_total) AS ct, sum(n) AS n,
+         sum(venda_liquida3) AS vl3s,
+         sum(prazo) AS prazo_s, count(prazo) AS prazo_c
+    FROM l3
+   GROUP BY codigo_produto,
+            descricao_produto,
+            cifra_conversao,
+            unidade,
+            p_data_final,
+            p_data_inicial,
+            codigo_pais_empresa,
+            moeda_nacional,
+            codigo_indice,
+            numero_tabela
+), g2 AS (
+  SELECT g.*,
+         CASE WHEN codigo_pais_empresa = 5860 AND codigo_indice = moeda_nacional THEN 0 ELSE 2 END AS rm, CASE WHEN codigo_pais_empresa = 5860 AND codigo_indice = moeda_nacional THEN 0 WHEN codigo_pais_empresa = 5860 AND codigo_indice = 2 THEN 3 ELSE 2 END AS rp, CASE WHEN codigo_pais_empresa = 5860 AND codigo_indice = moeda_nacional THEN 0 ELSE 3 END AS rc,
+         round(round(g.n, 3), CASE WHEN codigo_pais_empresa = 5860 AND codigo_indice = moeda_nacional THEN 0 ELSE 2 END) AS vl,
+         CASE WHEN g.ct = 0 OR g.u = 0 THEN 0 ELSE round(g.ct / g.u, 4) END AS custo_u
+    FROM g
+), g3 AS (
+  SELECT g2.*, round(g2.vl, 2) AS vl2 FROM g2
+), w AS (
+  SELECT g3.*,
+         sum(q) OVER wg AS g_q, sum(w) OVER wg AS g_w, sum(u) OVER wg AS g_u, sum(vb) OVER wg AS g_vb,
+         sum(df) OVER wg AS g_df, sum(fr) OVER wg AS g_fr, sum(round(com, 3)) OVER wg AS g_com,
+         sum(icms) OVER wg AS g_icms, sum(stipi) OVER wg AS g_stipi, sum(pc) OVER wg AS g_pc,
+         sum(dsc) OVER wg AS g_dsc, sum(da) OVER wg AS g_da,
+         sum(vl) OVER wg AS g_vl, sum(vl2) OVER wg AS g_vl2, sum(ct) OVER wg AS g_ct,
+         sum(vl3s) OVER wg AS g_vl3s,
+         sum(prazo_s) OVER wp AS p_prazo_s, sum(prazo_c) OVER wp AS p_prazo_c,
+         sum(prazo_s) OVER wg AS g_prazo_s, sum(prazo_c) OVER wg AS g_prazo_c
+    FROM g3
+  WINDOW wg AS (),
+         wp AS (PARTITION BY codigo_produto, descricao_produto, unidade, p_data_final, p_data_inicial)
+), r AS (
+  SELECT w.*, round(w.g_vb, w.rm) AS vb_g, round(w.g_vl2 - w.g_ct, w.rm) AS apur_g
+    FROM w
+)
+SELECT /*+ RULE*/
+       p_data_inicial, p_data_final, descricao_produto, cifra_conversao, unidade,
+       codigo_pais_empresa, moeda_nacional, codigo_indice, numero_tabela,
+       CASE WHEN codigo_produto ~ '^ *[0-9]+(\.[0-9]+)? *$' THEN CAST(codigo_produto AS numeric) END AS codigo_produto,
+       custo_u AS custo, ct AS custo_total,
+       q AS quantidade, g_q AS quantidade_geral, w AS peso, g_w AS peso_geral,
+       CASE WHEN w = 0 OR q = 0 THEN 0 ELSE round(w / q, 2) END AS peso_medio,
+       CASE WHEN g_q = 0 THEN 0 ELSE round(g_w / g_q, 2) END AS peso_medio_geral,
+       CASE WHEN vb = 0 OR u = 0 THEN 0 ELSE round(vb / u, rp) END AS preco,
+       round(CASE WHEN (g_u) = 0 THEN 0 ELSE (g_vb) / (g_u) END, rp) AS preco_geral,
+       round(vb, rm) AS venda_bruta, vb_g AS venda_bruta_geral,
+       df AS despesa_fixa, g_df AS despesa_fixa_geral, fr AS frete, g_fr AS frete_geral,
+       CASE WHEN COALESCE(com, 0) = 0 THEN 0 ELSE round(com, rc) END AS comissao,
+       round(g_com, rc) AS comissao_geral,
+       round(icms, rm) AS icms, g_icms AS icms_geral, stipi, g_stipi AS stipi_geral,
+       pc AS pis_cofins, g_pc AS pis_cofins_geral, dsc AS desconto, g_dsc AS desconto_geral,
+       round(da, rm) AS despesas_acessorias, g_da AS desp_acessorias_geral,
+       vl AS venda_liquida,
+       vl3s AS venda_liquida3,
+       round(p_prazo_s / NULLIF(p_prazo_c, 0)) AS prazo_medio,
+       round(g_prazo_s / NULLIF(g_prazo_c, 0)) AS prazo_medio_geral,
+       trim(session_user) AS usuario,
+       CASE WHEN CAST(:p_codigo_representante AS numeric) = 0 THEN '<Todos>' ELSE CAST(trim_scale(CAST(:p_codigo_representante AS numeric)) AS text) END AS p_codigo_representante,
+       CASE WHEN CAST(:codigo_cliente AS numeric) = 0 THEN '<Todos>' ELSE (SELECT concat(c.codigo_cliente, ' - ', c.razao_social) FROM ardel_fin.cliente c WHERE c.codigo_cliente = CAST(:codigo_cliente AS numeric)) END AS p_codigo_cliente,
+       CASE WHEN CAST(:sequencial_pedido AS numeric) = 0 THEN '<Todos>' ELSE CAST(trim_scale(CAST(:sequencial_pedido AS numeric)) AS text) END AS p_sequencial_pedido,
+       CASE WHEN CAST(:codigo_produto AS numeric) = 0 THEN '<Todos>' ELSE (SELECT concat(p.codigo_produto, ' - ', p.descricao) FROM ardel_ven.produto p WHERE CASE WHEN p.codigo_produto ~ '^ *[0-9]+(\.[0-9]+)? *$' THEN CAST(p.codigo_produto AS numeric) END = CAST(:codigo_produto AS numeric) LIMIT 1) END AS p_codigo_produto,
+       CASE WHEN CAST(:codigo_almoxarifado AS numeric) = 0 THEN '<Todos>' ELSE (SELECT concat(a.codigo_almoxarifado, ' - ', a.nome) FROM ardel_mat.almoxarifado a WHERE a.codigo_almoxarifado = CAST(:codigo_almoxarifado AS numeric)) END AS p_codigo_almoxarifado,
+       CASE WHEN CAST(:sequencial_regiao_venda AS numeric) = 0 THEN '<Todas>' ELSE (SELECT concat(r.sequencial_regiao_venda, ' - ', r.nome) FROM ardel_fin.regiao_venda r WHERE r.sequencial_regiao_venda = CAST(:sequencial_regiao_venda AS numeric)) END AS p_regiao_venda,
+       CASE WHEN CAST(:sequencial_tipo_cliente AS numeric) = 0 THEN '<Todos>' ELSE (SELECT concat(t.codigo_tipo_cliente, ' - ', t.descricao) FROM ardel_fin.tipo_cliente t WHERE t.sequencial_tipo_cliente = CAST(:sequencial_tipo_cliente AS numeric)) END AS p_tipo_cliente,
+       CASE WHEN CAST(:categoria_saida AS numeric) = 0 THEN '<Todas>' ELSE (SELECT concat(c.sequencial_categoria_pedido, ' - ', c.descricao) FROM ardel_ven.categoria_pedido c WHERE c.sequencial_categoria_pedido = CAST(:categoria_saida AS numeric)) END AS p_categoria_pedido,
+       CAST(:utiliza_quebra_motivo AS numeric) AS utiliza_quebra_motivo,
+       CASE WHEN vl = 0 THEN 0 ELSE round(round(CASE WHEN (u) = 0 THEN 0 ELSE (vl) / (u) END, 3), rm) END AS venda_liquida1,
+       round(round(CASE WHEN (CASE WHEN unidade = 'KG' OR unidade IS NULL THEN g_w ELSE g_q END) = 0 THEN 0 ELSE (g_vl) / (CASE WHEN unidade = 'KG' OR unidade IS NULL THEN g_w ELSE g_q END) END, 3), rm) AS venda_liquida_geral,
+       round(round(vl, 3), rm) AS total_venda_liquida,
+       round(round(g_vl3s, 3), rm) AS total_venda_liquida_geral,
+       CASE WHEN (CASE WHEN unidade = 'KG' OR unidade IS NULL THEN g_w ELSE g_q END) = 0 THEN 0 ELSE (g_ct) / (CASE WHEN unidade = 'KG' OR unidade IS NULL THEN g_w ELSE g_q END) END AS custo_geral_agente,
+       CASE WHEN (CASE WHEN unidade = 'KG' OR unidade IS NULL THEN g_w ELSE g_q END) = 0 THEN 0 ELSE (g_ct) / (CASE WHEN unidade = 'KG' OR unidade IS NULL THEN g_w ELSE g_q END) END AS custo_geral,
+       g_ct AS custo_total_geral,
+       CASE WHEN ct = 0 THEN 0 ELSE CASE WHEN (g_ct) = 0 THEN 0 ELSE ((vb_g - g_ct) * 100) / (g_ct) END END AS porcentagem_custo,
+       CASE WHEN u = 0 OR vb_g = 0 THEN 0 ELSE g_vl2 / vb_g * 100 END AS perc_liquida,
+       round(vl2 - ct, rm) AS apuracao,
+       apur_g AS apuracao_geral,
+       CASE WHEN (vb_g) = 0 THEN 0 ELSE ((g_vl2 - g_ct) * 100) / (vb_g) END AS perc_margem,
+       round(vl2 - ct - df, rm) AS resultado_liquido,
+       CASE WHEN u = 0 OR vb = 0 THEN 0 ELSE round(vl - ct, 2) / vb * 100 END AS perc_liquido_item,
+       CASE WHEN (vb_g) = 0 THEN 0 ELSE (apur_g * 100) / (vb_g) END AS perc_apuracao_geral
+  FROM r
+ ORDER BY CASE WHEN codigo_produto ~ '^ *[0-9]+(\.[0-9]+)? *$' THEN CAST(codigo_produto AS numeric) END, numero_tabela
