@@ -1,0 +1,143 @@
+#include "fonts.h"
+
+#include <QFontDatabase>
+#include <QImage>
+
+namespace reportengine {
+
+namespace {
+
+bool installed(const QString &family)
+{
+    static const QStringList families = QFontDatabase::families();
+    return families.contains(family, Qt::CaseInsensitive);
+}
+
+QImage &referenceDevice()
+{
+    static QImage img = [] {
+        QImage i(1, 1, QImage::Format_ARGB32);
+        const int dpm = qRound(FontRegistry::ReferenceDpi / 0.0254);
+        i.setDotsPerMeterX(dpm);
+        i.setDotsPerMeterY(dpm);
+        return i;
+    }();
+    return img;
+}
+
+QString key(const FontSpec &s)
+{
+    return s.family.toLower() + u'|' + QString::number(s.pointSize, 'g', 6) + u'|'
+        + QChar(s.bold ? u'b' : u'-') + QChar(s.italic ? u'i' : u'-') + QChar(s.underline ? u'u' : u'-');
+}
+
+} // namespace
+
+QString resolveFamily(const QString &layoutFamily)
+{
+    const QString f = layoutFamily.trimmed();
+    if (installed(f) && f.compare(QLatin1String("Arial"), Qt::CaseInsensitive) != 0)
+        return f;
+    const QString lower = f.toLower();
+    if (lower == QLatin1String("arial") || lower == QLatin1String("ms sans serif")
+        || lower == QLatin1String("helvetica") || lower.isEmpty()) {
+        if (installed(QStringLiteral("Arial")))
+            return QStringLiteral("Arial");
+        return QStringLiteral("Liberation Sans");
+    }
+    if (lower == QLatin1String("verdana"))
+        return QStringLiteral("DejaVu Sans");
+    if (lower == QLatin1String("times new roman"))
+        return QStringLiteral("Liberation Serif");
+    if (lower == QLatin1String("courier new"))
+        return QStringLiteral("Liberation Mono");
+    return f;
+}
+
+FontRegistry &FontRegistry::instance()
+{
+    static FontRegistry r;
+    return r;
+}
+
+FontRegistry::FontRegistry() = default;
+
+int FontRegistry::intern(const FontSpec &spec)
+{
+    const QString k = key(spec);
+    auto it = m_index.constFind(k);
+    if (it != m_index.constEnd())
+        return *it;
+    auto e = std::make_unique<Entry>();
+    e->spec = spec;
+    QFont f(resolveFamily(spec.family));
+    f.setPointSizeF(spec.pointSize);
+    f.setBold(spec.bold);
+    f.setItalic(spec.italic);
+    f.setUnderline(spec.underline);
+    f.setHintingPreference(QFont::PreferNoHinting);
+    f.setKerning(false); // advances then add up the same on every device
+    e->font = f;
+    e->metrics = std::make_unique<QFontMetricsF>(f, &referenceDevice());
+    const double mmPerPx = 25.4 / ReferenceDpi;
+    e->ascentMm = e->metrics->ascent() * mmPerPx;
+    e->descentMm = e->metrics->descent() * mmPerPx;
+    e->lineHeightMm = e->metrics->height() * mmPerPx;
+    const int id = int(m_entries.size());
+    m_entries.push_back(std::move(e));
+    m_index.insert(k, id);
+    return id;
+}
+
+double FontRegistry::textWidth(int id, const QString &text) const
+{
+    return m_entries[id]->metrics->horizontalAdvance(text) * (25.4 / ReferenceDpi);
+}
+
+QFont FontRegistry::paintFont(int id, double deviceDpiY, double pixelsPerMm) const
+{
+    QFont f = m_entries[id]->font;
+    // The device turns points into pixels at its own DPI; scale the size so
+    // the glyphs come out at pixelsPerMm.
+    const double wanted = pixelsPerMm * 25.4;
+    if (deviceDpiY > 0 && std::abs(wanted - deviceDpiY) > 1e-6)
+        f.setPointSizeF(m_entries[id]->spec.pointSize * wanted / deviceDpiY);
+    return f;
+}
+
+QStringList wrapText(int fontId, const QString &text, double widthMm)
+{
+    const FontRegistry &reg = FontRegistry::instance();
+    QStringList out;
+    const QStringList paragraphs = QString(text).replace(QLatin1String("\r\n"), QLatin1String("\n"))
+                                       .split(u'\n');
+    const double space = reg.textWidth(fontId, QStringLiteral(" "));
+    for (const QString &para : paragraphs) {
+        const QStringList words = para.split(u' ', Qt::SkipEmptyParts);
+        if (words.isEmpty()) {
+            out << QString();
+            continue;
+        }
+        QString line;
+        double lineW = 0;
+        for (const QString &w : words) {
+            const double ww = reg.textWidth(fontId, w);
+            if (line.isEmpty()) {
+                line = w;
+                lineW = ww;
+            } else if (lineW + space + ww <= widthMm + 1e-9) {
+                line += u' ';
+                line += w;
+                lineW += space + ww;
+            } else {
+                out << line;
+                line = w;
+                lineW = ww;
+            }
+        }
+        out << line;
+    }
+    return out;
+}
+
+} // namespace reportengine

@@ -1,0 +1,768 @@
+#include "report.h"
+
+#include "fill_p.h"
+#include "fonts.h"
+
+#include <QFileInfo>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QPrintDialog>
+#include <QPrinter>
+
+#include <algorithm>
+#include <map>
+#include <stdexcept>
+
+namespace reportengine {
+
+double layoutComponents(FillContext &ctx, BandCanvas &canvas, const std::vector<Component *> &comps,
+                        double x0, double y0, double designHeight,
+                        std::map<const Component *, double> &moved);
+
+namespace {
+
+Report::ScreenViewer &screenViewer()
+{
+    static Report::ScreenViewer v;
+    return v;
+}
+
+template<class F>
+void forEachComponent(const std::vector<std::unique_ptr<Component>> &list, F &&f)
+{
+    for (auto &c : list) {
+        f(c.get());
+        if (auto *r = dynamic_cast<Region *>(c.get()))
+            forEachComponent(r->children(), f);
+    }
+}
+
+template<class F>
+void forEachBand(Report &r, F &&f)
+{
+    for (BandKind k : {BandKind::Title, BandKind::PageHeader, BandKind::Detail, BandKind::Summary,
+                       BandKind::PageFooter}) {
+        if (r.hasBand(k)) {
+            switch (k) {
+            case BandKind::Title: f(r.title()); break;
+            case BandKind::PageHeader: f(r.pageHeader()); break;
+            case BandKind::Detail: f(r.detail()); break;
+            case BandKind::Summary: f(r.summary()); break;
+            case BandKind::PageFooter: f(r.pageFooter()); break;
+            default: break;
+            }
+        }
+    }
+    for (auto &g : r.groups()) {
+        f(g->header());
+        f(g->footer());
+    }
+}
+
+class CountingSink : public PageSink
+{
+public:
+    int count = 0;
+    void addPage(Page &&) override { ++count; }
+};
+
+QPageLayout layoutFor(QSizeF sizeMm)
+{
+    const bool landscape = sizeMm.width() > sizeMm.height();
+    const QSizeF portrait = landscape ? sizeMm.transposed() : sizeMm;
+    return QPageLayout(QPageSize(portrait, QPageSize::Millimeter, QString(), QPageSize::FuzzyMatch),
+                       landscape ? QPageLayout::Landscape : QPageLayout::Portrait, QMarginsF(0, 0, 0, 0),
+                       QPageLayout::Millimeter);
+}
+
+// Paints pages as they come and lets them go.
+class PaintingSink : public PageSink
+{
+public:
+    PaintingSink(QPagedPaintDevice &device, std::function<double()> pxPerMm, int fromPage = 0, int toPage = 0)
+        : m_device(device)
+        , m_pxPerMm(std::move(pxPerMm))
+        , m_from(fromPage)
+        , m_to(toPage)
+    {
+    }
+    void addPage(Page &&page) override
+    {
+        if ((m_from > 0 && page.number < m_from) || (m_to > 0 && page.number > m_to))
+            return;
+        if (!m_painter.isActive()) {
+            m_device.setPageLayout(layoutFor(page.size));
+            if (!m_painter.begin(&m_device))
+                throw std::runtime_error("cannot start painting the report output");
+        } else {
+            const QPageLayout want = layoutFor(page.size);
+            if (!(m_device.pageLayout().fullRect(QPageLayout::Millimeter).size()
+                  == want.fullRect(QPageLayout::Millimeter).size()))
+                m_device.setPageLayout(want);
+            m_device.newPage();
+        }
+        paintPage(page, m_painter, m_pxPerMm());
+        ++m_painted;
+    }
+    void end() override
+    {
+        if (m_painter.isActive())
+            m_painter.end();
+    }
+    int painted() const { return m_painted; }
+
+private:
+    QPagedPaintDevice &m_device;
+    std::function<double()> m_pxPerMm;
+    QPainter m_painter;
+    int m_from, m_to;
+    int m_painted = 0;
+};
+
+} // namespace
+
+// ---- Band, Group --------------------------------------------------------------
+
+Band::Band(BandKind k, double h)
+    : kind(k)
+    , height(h)
+{
+}
+
+Band::~Band() = default;
+
+Group::Group(Report *r, QString f)
+    : report(r)
+    , field(std::move(f))
+{
+}
+
+// ---- the filling -----------------------------------------------------------------
+
+class Filler
+{
+public:
+    Filler(Report &root, PageSink &sink, int pageCount, QDateTime printTime)
+        : m_root(root)
+        , m_sink(sink)
+    {
+        m_ctx.pageCount = pageCount;
+        m_ctx.printTime = printTime;
+        m_ctx.report = &root;
+    }
+
+    void run()
+    {
+        m_root.m_pageNumber = 0;
+        if (m_root.beforePrint)
+            m_root.beforePrint();
+        fillReport(m_root, m_root.page.marginLeft, false);
+        if (!m_pageOpen && m_pagesDone == 0)
+            ensurePage();
+        if (m_pageOpen)
+            finishPage();
+    }
+
+    int pages() const { return m_pagesDone; }
+
+private:
+    struct Image
+    {
+        double gap = 0;
+        double height = 0;
+        std::vector<PageItem> items;
+    };
+
+    // -- pages --
+
+    void ensurePage()
+    {
+        if (m_pageOpen)
+            return;
+        m_pageOpen = true;
+        m_page = Page();
+        m_page.size = m_root.page.pageSize();
+        m_page.number = ++m_pagesDone;
+        m_root.m_pageNumber = m_page.number;
+        m_ctx.pageNumber = m_page.number;
+        m_y = m_root.page.marginTop;
+        double footer = 0;
+        if (m_root.m_pageFooter && m_root.m_pageFooter->visible)
+            footer = m_root.m_pageFooter->height;
+        m_bodyBottom = m_page.size.height() - m_root.page.marginBottom - footer;
+        if (m_root.m_pageHeader) {
+            Band &h = *m_root.m_pageHeader;
+            if (h.beforePrint)
+                h.beforePrint();
+            if (h.visible) {
+                Image img = renderStatic(m_root, h, m_root.page.marginLeft);
+                put(img, m_y);
+                m_y += img.height;
+            }
+        }
+        m_bodyTop = m_y;
+    }
+
+    void finishPage()
+    {
+        if (!m_pageOpen)
+            return;
+        if (m_root.m_pageFooter) {
+            Band &f = *m_root.m_pageFooter;
+            if (f.beforePrint)
+                f.beforePrint();
+            if (f.visible) {
+                Image img = renderStatic(m_root, f, m_root.page.marginLeft);
+                put(img, m_page.size.height() - m_root.page.marginBottom - f.height);
+            }
+        }
+        m_pageOpen = false;
+        m_sink.addPage(std::move(m_page));
+        m_page = Page();
+    }
+
+    void put(Image &img, double y)
+    {
+        for (PageItem &it : img.items) {
+            translateItem(it, 0, y);
+            m_page.items.push_back(std::move(it));
+        }
+        img.items.clear();
+    }
+
+    // -- the flow --
+
+    void emitImage(Image &&img)
+    {
+        if (!m_buffers.empty())
+            m_buffers.back().push_back(std::move(img));
+        else
+            place(std::move(img));
+    }
+
+    void place(Image &&img)
+    {
+        ensurePage();
+        const double eps = 1e-6;
+        if (m_y + img.gap + img.height <= m_bodyBottom + eps) {
+            put(img, m_y + img.gap);
+            m_y += img.gap + img.height;
+            return;
+        }
+        const double body = m_bodyBottom - m_bodyTop;
+        if (m_y > m_bodyTop + eps && img.height <= body + eps) {
+            finishPage();
+            ensurePage();
+            put(img, m_y);
+            m_y += img.height;
+            return;
+        }
+        split(std::move(img));
+    }
+
+    // Taller than a page: items that fit go here, the rest on the next pages.
+    void split(Image &&img)
+    {
+        double offset = 0; // image y that lands at m_y
+        std::vector<PageItem> rest = std::move(img.items);
+        double restHeight = img.height;
+        for (int guard = 0; guard < 100000; ++guard) {
+            ensurePage();
+            const double avail = m_bodyBottom - m_y;
+            std::vector<PageItem> later;
+            bool placed = false;
+            double nextTop = 1e300;
+            for (PageItem &it : rest) {
+                double t, b;
+                itemExtent(it, &t, &b);
+                if (b - offset <= avail + 1e-6) {
+                    translateItem(it, 0, m_y - offset);
+                    m_page.items.push_back(std::move(it));
+                    placed = true;
+                } else {
+                    nextTop = std::min(nextTop, t);
+                    later.push_back(std::move(it));
+                }
+            }
+            if (later.empty()) {
+                m_y += std::max(0.0, restHeight - offset);
+                return;
+            }
+            if (!placed && m_y <= m_bodyTop + 1e-6) {
+                // Nothing fits even on an empty page: print the top item anyway.
+                auto top = std::min_element(later.begin(), later.end(), [](auto &a, auto &b) {
+                    double ta, ba, tb, bb;
+                    itemExtent(a, &ta, &ba);
+                    itemExtent(b, &tb, &bb);
+                    return ta < tb;
+                });
+                translateItem(*top, 0, m_y - offset);
+                m_page.items.push_back(std::move(*top));
+                later.erase(top);
+            }
+            rest = std::move(later);
+            if (rest.empty())
+                return;
+            double t0 = 1e300;
+            for (auto &it : rest) {
+                double t, b;
+                itemExtent(it, &t, &b);
+                t0 = std::min(t0, t);
+            }
+            offset = std::max(offset, t0);
+            finishPage();
+        }
+    }
+
+    void pushBuffer() { m_buffers.emplace_back(); }
+
+    void popBuffer()
+    {
+        std::vector<Image> imgs = std::move(m_buffers.back());
+        m_buffers.pop_back();
+        if (!m_buffers.empty()) {
+            for (auto &i : imgs)
+                m_buffers.back().push_back(std::move(i));
+            return;
+        }
+        double total = 0;
+        for (auto &i : imgs)
+            total += i.gap + i.height;
+        ensurePage();
+        if (m_y + total > m_bodyBottom + 1e-6 && m_y > m_bodyTop + 1e-6
+            && total <= m_bodyBottom - m_bodyTop) {
+            finishPage();
+            ensurePage();
+            if (!imgs.empty())
+                imgs.front().gap = 0;
+        }
+        for (auto &i : imgs)
+            place(std::move(i));
+    }
+
+    // -- bands --
+
+    static std::vector<Component *> visibleSorted(const Band &b)
+    {
+        std::vector<Component *> v;
+        for (auto &c : b.components())
+            if (c->visible)
+                v.push_back(c.get());
+        std::stable_sort(v.begin(), v.end(), [](auto *a, auto *c) { return a->top < c->top; });
+        return v;
+    }
+
+    Image renderStatic(Report &r, Band &b, double x0)
+    {
+        FillContext ctx = m_ctx;
+        ctx.report = &r;
+        BandCanvas canvas;
+        std::vector<Component *> comps;
+        for (Component *c : visibleSorted(b))
+            if (!dynamic_cast<SubReport *>(c))
+                comps.push_back(c);
+        std::map<const Component *, double> moved;
+        Image img;
+        img.height = layoutComponents(ctx, canvas, comps, x0, 0, b.height, moved);
+        img.items = std::move(canvas.items);
+        return img;
+    }
+
+    // The sub-report (or none) whose printed end a component's position follows.
+    static SubReport *anchorOf(Component *c)
+    {
+        for (int depth = 0; c && depth < 64; ++depth) {
+            if (auto *s = dynamic_cast<SubReport *>(c))
+                return s;
+            c = c->shiftRelativeTo;
+        }
+        return nullptr;
+    }
+
+    void printBand(Report &r, Band &b, double x0)
+    {
+        if (b.beforePrint)
+            b.beforePrint();
+        if (!b.visible)
+            return;
+        const std::vector<Component *> comps = visibleSorted(b);
+        bool hasSub = false;
+        for (Component *c : comps)
+            if (dynamic_cast<SubReport *>(c)) {
+                hasSub = true;
+                break;
+            }
+        if (!hasSub) {
+            FillContext ctx = m_ctx;
+            ctx.report = &r;
+            BandCanvas canvas;
+            std::map<const Component *, double> moved;
+            Image img;
+            img.height = layoutComponents(ctx, canvas, comps, x0, 0, b.height, moved);
+            img.items = std::move(canvas.items);
+            emitImage(std::move(img));
+            return;
+        }
+        std::map<const Component *, double> moved;
+        printSegment(r, b, comps, nullptr, 0, x0, moved);
+    }
+
+    // Prints the components that follow `anchor` (the band's top for none),
+    // then each sub-report placed after them, then what follows it.
+    void printSegment(Report &r, Band &b, const std::vector<Component *> &all, SubReport *anchor,
+                      double originY, double x0, std::map<const Component *, double> &moved)
+    {
+        std::vector<Component *> mine;
+        std::vector<SubReport *> subs;
+        for (Component *c : all) {
+            if (auto *s = dynamic_cast<SubReport *>(c)) {
+                if (anchorOf(s->shiftRelativeTo) == anchor)
+                    subs.push_back(s);
+            } else if (anchorOf(c) == anchor) {
+                mine.push_back(c);
+            }
+        }
+        FillContext ctx = m_ctx;
+        ctx.report = &r;
+        BandCanvas canvas;
+        // Positions relative to originY; the anchor itself counts as not moved.
+        if (anchor)
+            moved[anchor] = 0;
+        double maxBottom = 0, maxDesignBottom = 0;
+        for (Component *c : mine) {
+            double delta = 0;
+            if (c->shiftRelativeTo) {
+                auto it = moved.find(c->shiftRelativeTo);
+                if (it != moved.end())
+                    delta = it->second;
+            }
+            const double top = c->top + delta;
+            const double h = c->render(ctx, canvas, x0 + c->left, top - originY);
+            moved[c] = (top + h) - (c->top + c->height);
+            maxBottom = std::max(maxBottom, top + h - originY);
+            maxDesignBottom = std::max(maxDesignBottom, c->top + c->height);
+        }
+        Image img;
+        img.items = std::move(canvas.items);
+        if (!subs.empty()) {
+            SubReport *first = subs.front();
+            double delta = 0;
+            if (first->shiftRelativeTo) {
+                auto it = moved.find(first->shiftRelativeTo);
+                if (it != moved.end())
+                    delta = it->second;
+            }
+            img.height = std::max(0.0, first->top + delta - originY);
+        } else if (!anchor) {
+            img.height = std::max(b.height, maxBottom);
+        } else {
+            img.height = std::max(0.0, maxBottom);
+            if (!mine.empty())
+                img.height += std::max(0.0, b.height - std::max(maxDesignBottom, originY));
+        }
+        emitImage(std::move(img));
+        for (SubReport *s : subs) {
+            s->report().page = m_root.page;
+            fillReport(s->report(), x0 + s->left, true);
+            printSegment(r, b, all, s, s->top + s->height, x0, moved);
+        }
+    }
+
+    // -- reports --
+
+    static std::vector<DBCalc *> calcsOf(Report &r)
+    {
+        std::vector<DBCalc *> out;
+        forEachBand(r, [&](Band &b) {
+            forEachComponent(b.components(), [&](Component *c) {
+                if (auto *d = dynamic_cast<DBCalc *>(c))
+                    out.push_back(d);
+            });
+        });
+        return out;
+    }
+
+    static QString keyOf(Group &g, Pipeline *p)
+    {
+        if (g.key)
+            return g.key();
+        if (!p)
+            return {};
+        return p->text(g.field);
+    }
+
+    void fillReport(Report &r, double x0, bool child)
+    {
+        Report *saved = m_ctx.report;
+        m_ctx.report = &r;
+        if (child && r.beforePrint)
+            r.beforePrint();
+        const std::vector<DBCalc *> calcs = calcsOf(r);
+        for (DBCalc *c : calcs)
+            c->reset();
+        Pipeline *p = r.pipeline;
+        const int n = p ? p->recordCount() : 1;
+        const bool printEmpty = child ? false : r.printWhenEmpty;
+        if (p && n == 0 && !printEmpty) {
+            m_ctx.report = saved;
+            return;
+        }
+        if (p)
+            p->first();
+        if (r.m_title)
+            printBand(r, *r.m_title, x0);
+
+        auto &groups = r.m_groups;
+        const size_t G = groups.size();
+        std::vector<QString> prev(G), cur(G), next(G);
+        for (int i = 0; i < n; ++i) {
+            if (p)
+                p->moveTo(i);
+            for (size_t g = 0; g < G; ++g)
+                cur[g] = keyOf(*groups[g], p);
+            size_t level = 0;
+            if (i > 0) {
+                level = G;
+                for (size_t g = 0; g < G; ++g)
+                    if (cur[g] != prev[g]) {
+                        level = g;
+                        break;
+                    }
+            }
+            for (size_t g = level; g < G; ++g) {
+                Group &grp = *groups[g];
+                grp.m_currentKey = cur[g];
+                for (DBCalc *c : calcs)
+                    if (c->resetGroup == &grp)
+                        c->reset();
+                if (grp.keepTogether)
+                    pushBuffer();
+                printBand(r, grp.m_header, x0);
+                if (p)
+                    p->moveTo(i);
+            }
+            for (DBCalc *c : calcs)
+                c->accumulate();
+            if (r.m_detail)
+                printBand(r, *r.m_detail, x0);
+            if (p)
+                p->moveTo(i);
+            size_t nextLevel = 0;
+            if (p && i + 1 < n && G > 0) {
+                p->moveTo(i + 1);
+                for (size_t g = 0; g < G; ++g)
+                    next[g] = keyOf(*groups[g], p);
+                p->moveTo(i);
+                nextLevel = G;
+                for (size_t g = 0; g < G; ++g)
+                    if (next[g] != cur[g]) {
+                        nextLevel = g;
+                        break;
+                    }
+            }
+            for (size_t g = G; g-- > nextLevel;) {
+                Group &grp = *groups[g];
+                printBand(r, grp.m_footer, x0);
+                if (p)
+                    p->moveTo(i);
+                if (grp.keepTogether)
+                    popBuffer();
+            }
+            prev.swap(cur);
+        }
+        if (r.m_summary)
+            printBand(r, *r.m_summary, x0);
+        m_ctx.report = saved;
+    }
+
+    Report &m_root;
+    PageSink &m_sink;
+    FillContext m_ctx;
+    Page m_page;
+    bool m_pageOpen = false;
+    int m_pagesDone = 0;
+    double m_y = 0, m_bodyTop = 0, m_bodyBottom = 0;
+    std::vector<std::vector<Image>> m_buffers;
+};
+
+// ---- Report ------------------------------------------------------------------
+
+Report::Report() = default;
+Report::~Report() = default;
+
+Band &Report::title()
+{
+    if (!m_title)
+        m_title = std::make_unique<Band>(BandKind::Title, 0);
+    return *m_title;
+}
+
+Band &Report::pageHeader()
+{
+    if (!m_pageHeader)
+        m_pageHeader = std::make_unique<Band>(BandKind::PageHeader, 0);
+    return *m_pageHeader;
+}
+
+Band &Report::detail()
+{
+    if (!m_detail)
+        m_detail = std::make_unique<Band>(BandKind::Detail, 0);
+    return *m_detail;
+}
+
+Band &Report::summary()
+{
+    if (!m_summary)
+        m_summary = std::make_unique<Band>(BandKind::Summary, 0);
+    return *m_summary;
+}
+
+Band &Report::pageFooter()
+{
+    if (!m_pageFooter)
+        m_pageFooter = std::make_unique<Band>(BandKind::PageFooter, 0);
+    return *m_pageFooter;
+}
+
+bool Report::hasBand(BandKind kind) const
+{
+    switch (kind) {
+    case BandKind::Title: return bool(m_title);
+    case BandKind::PageHeader: return bool(m_pageHeader);
+    case BandKind::Detail: return bool(m_detail);
+    case BandKind::Summary: return bool(m_summary);
+    case BandKind::PageFooter: return bool(m_pageFooter);
+    default: return false;
+    }
+}
+
+Group &Report::addGroup(const QString &field)
+{
+    m_groups.push_back(std::make_unique<Group>(this, field));
+    return *m_groups.back();
+}
+
+Component *Report::find(const QString &name) const
+{
+    Component *found = nullptr;
+    auto *self = const_cast<Report *>(this);
+    forEachBand(*self, [&](Band &b) {
+        if (found)
+            return;
+        forEachComponent(b.components(), [&](Component *c) {
+            if (found)
+                return;
+            if (c->name.compare(name, Qt::CaseInsensitive) == 0)
+                found = c;
+            else if (auto *s = dynamic_cast<SubReport *>(c))
+                found = s->report().find(name);
+        });
+    });
+    return found;
+}
+
+void Report::run(PageSink &sink)
+{
+    bool needsCount = twoPass;
+    std::function<void(Report &)> scan = [&](Report &r) {
+        forEachBand(r, [&](Band &b) {
+            forEachComponent(b.components(), [&](Component *c) {
+                if (auto *s = dynamic_cast<SystemVariable *>(c))
+                    if (s->what == SystemValue::PageCount || s->what == SystemValue::PageNofM)
+                        needsCount = true;
+                if (auto *s = dynamic_cast<SubReport *>(c))
+                    scan(s->report());
+            });
+        });
+    };
+    scan(*this);
+    const QDateTime printTime = QDateTime::currentDateTime();
+    int count = 0;
+    if (needsCount) {
+        CountingSink counter;
+        Filler first(*this, counter, 0, printTime);
+        first.run();
+        count = counter.count;
+    }
+    sink.begin(count);
+    Filler filler(*this, sink, count, printTime);
+    filler.run();
+    m_pageCount = filler.pages();
+    sink.end();
+}
+
+std::unique_ptr<PageDocument> Report::generate()
+{
+    auto doc = std::make_unique<PageDocument>();
+    run(*doc);
+    return doc;
+}
+
+void Report::writePdf(const QString &fileName)
+{
+    QPdfWriter writer(fileName);
+    if (!writer.setPageLayout(layoutFor(page.pageSize())))
+        throw std::runtime_error("invalid page layout");
+    writer.setCreator(QStringLiteral("reportengine"));
+    writer.setTitle(name);
+    writer.setResolution(1200);
+    PaintingSink sink(writer, [&writer] { return writer.resolution() / 25.4; });
+    run(sink);
+    if (sink.painted() == 0)
+        throw std::runtime_error("no page was written to " + fileName.toStdString());
+}
+
+bool Report::printTo(QPrinter &printer)
+{
+    printer.setFullPage(true);
+    printer.setPageLayout(layoutFor(page.pageSize()));
+    int from = 0, to = 0;
+    if (printer.printRange() == QPrinter::PageRange) {
+        from = printer.fromPage();
+        to = printer.toPage();
+    }
+    PaintingSink sink(printer, [&printer] { return printer.resolution() / 25.4; }, from, to);
+    run(sink);
+    return true;
+}
+
+bool Report::printWithDialog(QWidget *parent)
+{
+    QPrinter printer(QPrinter::HighResolution);
+    if (!printerName.isEmpty())
+        printer.setPrinterName(printerName);
+    printer.setPageLayout(layoutFor(page.pageSize()));
+    QPrintDialog dlg(&printer, parent);
+    dlg.setOption(QAbstractPrintDialog::PrintToFile, allowPrintToFile);
+    dlg.setOption(QAbstractPrintDialog::PrintPageRange, true);
+    if (dlg.exec() != QDialog::Accepted)
+        return false;
+    return printTo(printer);
+}
+
+bool Report::print(QWidget *parent)
+{
+    switch (device) {
+    case Device::Screen:
+        if (!screenViewer())
+            throw std::runtime_error("no screen viewer is installed");
+        screenViewer()(*this);
+        return true;
+    case Device::Printer:
+        return printWithDialog(parent);
+    case Device::PdfFile:
+        writePdf(pdfFileName);
+        return true;
+    }
+    return false;
+}
+
+void Report::setScreenViewer(ScreenViewer viewer)
+{
+    screenViewer() = std::move(viewer);
+}
+
+} // namespace reportengine

@@ -1,0 +1,442 @@
+#pragma once
+
+// Banded report definitions: a report walks its main pipeline record by
+// record and prints title, page header, group headers, detail, group footers,
+// summary and page footer bands. Bands hold components positioned in
+// millimetres from the band's top-left corner (the left margin). Filling
+// produces pages (page.h) that a device paints one at a time.
+
+#include "displayformat.h"
+#include "page.h"
+#include "pipeline.h"
+
+#include <QColor>
+#include <QDateTime>
+#include <QImage>
+#include <QSizeF>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+class QPrinter;
+class QWidget;
+
+namespace reportengine {
+
+class Band;
+class Group;
+class Report;
+struct FillContext;
+struct BandCanvas;
+
+enum class Align { Left, Center, Right };
+
+struct Font
+{
+    QString family = QStringLiteral("Arial");
+    double size = 8; // points
+    bool bold = false;
+    bool italic = false;
+    bool underline = false;
+    QColor color = Qt::black;
+};
+
+class Component
+{
+public:
+    explicit Component(QString name = {});
+    virtual ~Component();
+    Component(const Component &) = delete;
+    Component &operator=(const Component &) = delete;
+
+    QString name;
+    // mm, from the top-left corner of the band (or of the region holding it)
+    double left = 0, top = 0, width = 0, height = 0;
+    bool visible = true;
+    // Moves down by as much as the bottom of this one moved (a stretching
+    // memo above, a sub-report above).
+    Component *shiftRelativeTo = nullptr;
+
+    void setGeometry(double l, double t, double w, double h)
+    {
+        left = l;
+        top = t;
+        width = w;
+        height = h;
+    }
+
+    // Renders at (x, y) mm on the page; returns the height it took.
+    virtual double render(FillContext &ctx, BandCanvas &canvas, double x, double y) = 0;
+    // Whether render() may take more than `height`.
+    virtual bool canStretch() const { return false; }
+};
+
+// Common to the components that print text.
+class TextComponent : public Component
+{
+public:
+    using Component::Component;
+    Font font;
+    Align alignment = Align::Left;
+    bool wordWrap = false;
+    bool stretch = false;       // grows downward to show every wrapped line
+    QColor background;          // invalid: transparent
+    bool border = false;        // thin frame around the box
+    double borderWidth = 0.2;   // mm
+
+    bool canStretch() const override { return stretch; }
+    double render(FillContext &ctx, BandCanvas &canvas, double x, double y) override;
+    virtual QString currentText(FillContext &ctx) = 0;
+
+protected:
+    int fontId();
+
+private:
+    int m_fontId = -1;
+    FontSpec m_fontSpec;
+};
+
+class Label : public TextComponent
+{
+public:
+    explicit Label(QString name = {}, QString caption = {});
+    QString caption;
+    QString currentText(FillContext &) override { return caption; }
+};
+
+// A field of a pipeline, shown with a display format (numbers and dates).
+class DBText : public TextComponent
+{
+public:
+    DBText(QString name, Pipeline *pipeline, QString field, QString displayFormat = {});
+    Pipeline *pipeline;
+    QString field;
+    void setDisplayFormat(const QString &f);
+    const QString &displayFormat() const { return m_format.pattern(); }
+    QString currentText(FillContext &ctx) override;
+
+private:
+    NumberFormat m_format;
+    const Pipeline *m_boundTo = nullptr;
+    int m_fieldIndex = -1;
+};
+
+// A word-wrapped, stretching text field.
+class DBMemo : public DBText
+{
+public:
+    DBMemo(QString name, Pipeline *pipeline, QString field);
+};
+
+enum class CalcKind { Sum, Average, Count, Minimum, Maximum };
+
+// A running calculation over the detail records of its report (or sub-report),
+// reset when a new group of `resetGroup` starts (never, for nullptr).
+class DBCalc : public TextComponent
+{
+public:
+    DBCalc(QString name, Pipeline *pipeline, QString field, CalcKind kind = CalcKind::Sum,
+           Group *resetGroup = nullptr, QString displayFormat = {});
+    Pipeline *pipeline;
+    QString field;
+    CalcKind kind;
+    Group *resetGroup;
+    void setDisplayFormat(const QString &f) { m_format = NumberFormat(f); }
+
+    Decimal value() const;
+    void reset();
+    void accumulate();
+    QString currentText(FillContext &ctx) override;
+
+private:
+    NumberFormat m_format;
+    Decimal m_sum, m_min, m_max;
+    long long m_count = 0;
+    int m_fieldIndex = -1;
+    const Pipeline *m_boundTo = nullptr;
+};
+
+enum class VariableType { Integer, Real, Text, Date };
+
+// A value that code sets (band handlers); printed with its display format.
+class Variable : public TextComponent
+{
+public:
+    Variable(QString name, VariableType type, QString displayFormat = {});
+    VariableType type;
+    void setDisplayFormat(const QString &f) { m_format = NumberFormat(f); }
+
+    // An integer variable rounds to the nearest whole number, halves to even.
+    void setValue(const Decimal &v);
+    void setValue(double v) { setValue(Decimal::fromDouble(v)); }
+    void setValue(long long v) { setValue(Decimal(v)); }
+    void setValue(int v) { setValue(Decimal(v)); }
+    void setText(const QString &t) { m_text = t; }
+    void setDate(const QDateTime &d) { m_date = d; }
+
+    Decimal value() const { return m_value; }
+    double toDouble() const { return m_value.toDouble(); }
+    QString currentText(FillContext &ctx) override;
+
+private:
+    NumberFormat m_format;
+    Decimal m_value;
+    QString m_text;
+    QDateTime m_date;
+};
+
+enum class SystemValue { PrintDateTime, PrintDate, PageNumber, PageCount, PageNofM };
+
+class SystemVariable : public TextComponent
+{
+public:
+    SystemVariable(QString name, SystemValue what, QString displayFormat = {});
+    SystemValue what;
+    QString displayFormat; // date-time pattern for the print time
+    QString currentText(FillContext &ctx) override;
+};
+
+enum class ImageFit { Stretch, KeepAspect, Original };
+
+class Image : public Component
+{
+public:
+    explicit Image(QString name = {});
+    QImage image;
+    ImageFit fit = ImageFit::KeepAspect;
+    bool center = true;
+    int tag = 0; // free for handlers (e.g. "already loaded")
+    // BMP, PNG, JPEG bytes; false when they are not an image.
+    bool loadFromData(const QByteArray &bytes);
+    double render(FillContext &ctx, BandCanvas &canvas, double x, double y) override;
+
+protected:
+    void renderImage(BandCanvas &canvas, const QImage &img, double x, double y);
+};
+
+// An image read from a field's bytes on each record.
+class DBImage : public Image
+{
+public:
+    DBImage(QString name, Pipeline *pipeline, QString field);
+    Pipeline *pipeline;
+    QString field;
+    double render(FillContext &ctx, BandCanvas &canvas, double x, double y) override;
+};
+
+enum class LinePosition { Top, Bottom, Left, Right };
+
+class Line : public Component
+{
+public:
+    explicit Line(QString name = {});
+    LinePosition position = LinePosition::Top;
+    double weight = 0.75; // points
+    QColor color = Qt::black;
+    double render(FillContext &ctx, BandCanvas &canvas, double x, double y) override;
+};
+
+enum class ShapeKind { Rectangle, RoundRect, Ellipse };
+
+class Shape : public Component
+{
+public:
+    explicit Shape(QString name = {});
+    ShapeKind kind = ShapeKind::Rectangle;
+    QColor brush;          // invalid: not filled
+    QColor pen = Qt::black;
+    double penWidth = 0.2; // mm; 0: no border
+    double render(FillContext &ctx, BandCanvas &canvas, double x, double y) override;
+};
+
+// A box marked from code, with an optional caption to its right.
+class CheckBox : public Component
+{
+public:
+    explicit CheckBox(QString name = {}, QString caption = {});
+    bool checked = false;
+    QString caption;
+    Font font;
+    double boxSize = 2.6; // mm
+    double render(FillContext &ctx, BandCanvas &canvas, double x, double y) override;
+
+private:
+    int m_fontId = -1;
+};
+
+// Holds components positioned from its own top-left corner; they move and
+// hide with it, and it is never split across pages.
+class Region : public Component
+{
+public:
+    explicit Region(QString name = {});
+    ~Region() override;
+    template<class T, class... A>
+    T *add(A &&...args)
+    {
+        auto c = std::make_unique<T>(std::forward<A>(args)...);
+        T *raw = c.get();
+        m_children.push_back(std::move(c));
+        return raw;
+    }
+    const std::vector<std::unique_ptr<Component>> &children() const { return m_children; }
+    QColor brush;
+    double penWidth = 0; // mm
+    bool canStretch() const override { return true; }
+    double render(FillContext &ctx, BandCanvas &canvas, double x, double y) override;
+
+private:
+    std::vector<std::unique_ptr<Component>> m_children;
+};
+
+// A child report printed inside a band, in the parent's page set-up and
+// print job, over its own pipeline. Height grows with what it prints.
+class SubReport : public Component
+{
+public:
+    explicit SubReport(QString name = {});
+    ~SubReport() override;
+    Report &report() { return *m_report; }
+    bool canStretch() const override { return true; }
+    double render(FillContext &ctx, BandCanvas &canvas, double x, double y) override;
+
+private:
+    std::unique_ptr<Report> m_report;
+};
+
+enum class BandKind { Title, PageHeader, GroupHeader, Detail, GroupFooter, Summary, PageFooter };
+
+class Band
+{
+public:
+    Band(BandKind kind, double height);
+    ~Band();
+    BandKind kind;
+    double height; // mm, at design; grows with stretching content
+    bool visible = true;
+    // Runs before every printing of the band (and may hide it).
+    std::function<void()> beforePrint;
+
+    template<class T, class... A>
+    T *add(A &&...args)
+    {
+        auto c = std::make_unique<T>(std::forward<A>(args)...);
+        T *raw = c.get();
+        m_components.push_back(std::move(c));
+        return raw;
+    }
+    const std::vector<std::unique_ptr<Component>> &components() const { return m_components; }
+
+private:
+    std::vector<std::unique_ptr<Component>> m_components;
+};
+
+class Group
+{
+public:
+    Group(Report *report, QString field);
+    Report *report;
+    QString field;          // breaks when its text changes
+    std::function<QString()> key; // instead of the field, when set
+    bool keepTogether = false;    // starts on a new page when it does not fit
+    Band &header() { return m_header; }
+    Band &footer() { return m_footer; }
+    QString currentKey() const { return m_currentKey; }
+
+private:
+    friend class Filler;
+    Band m_header{BandKind::GroupHeader, 0};
+    Band m_footer{BandKind::GroupFooter, 0};
+    QString m_currentKey;
+};
+
+enum class Orientation { Portrait, Landscape };
+
+struct PageSetup
+{
+    QSizeF paper{210, 297}; // mm, portrait dimensions
+    Orientation orientation = Orientation::Portrait;
+    double marginLeft = 6.35, marginTop = 6.35, marginRight = 6.35, marginBottom = 6.35; // mm
+    QSizeF pageSize() const
+    {
+        return orientation == Orientation::Portrait ? paper : QSizeF(paper.height(), paper.width());
+    }
+    double printableWidth() const { return pageSize().width() - marginLeft - marginRight; }
+};
+
+enum class Device { Screen, Printer, PdfFile };
+
+class Report
+{
+public:
+    Report();
+    ~Report();
+    Report(const Report &) = delete;
+    Report &operator=(const Report &) = delete;
+
+    QString name;
+    PageSetup page;
+    Pipeline *pipeline = nullptr; // main pipeline: one detail per record
+    // Runs once at the start of every run (print, preview, PDF).
+    std::function<void()> beforePrint;
+    // Run the report twice, the first time to learn the page count (also
+    // forced when a page-count system variable is present).
+    bool twoPass = false;
+    // A sub-report whose pipeline is empty prints nothing; a main report
+    // still prints its title, summary and page bands.
+    bool printWhenEmpty = true;
+
+    Band &title();
+    Band &pageHeader();
+    Band &detail();
+    Band &summary();
+    Band &pageFooter();
+    bool hasBand(BandKind kind) const;
+    // Groups, outermost first.
+    Group &addGroup(const QString &field);
+    const std::vector<std::unique_ptr<Group>> &groups() const { return m_groups; }
+
+    // Components anywhere in the report (sub-reports included), by name.
+    Component *find(const QString &name) const;
+    template<class T>
+    T *findAs(const QString &name) const { return dynamic_cast<T *>(find(name)); }
+
+    // Output.
+    Device device = Device::Screen;
+    QString pdfFileName;            // for Device::PdfFile
+    bool allowPrintToFile = true;   // the print dialog offers a file
+    QString printerName;            // empty: the default printer
+
+    // Fills the report into any page sink (two passes when needed).
+    void run(PageSink &sink);
+    // Screen: pages for a viewer.
+    std::unique_ptr<PageDocument> generate();
+    // Writes a PDF with embedded font subsets; throws std::runtime_error
+    // when the file cannot be written.
+    void writePdf(const QString &fileName);
+    // Prints page by page on the printer; with a dialog when parent/interactive.
+    // Returns false when the user cancels the dialog.
+    bool printTo(QPrinter &printer);
+    bool printWithDialog(QWidget *parent = nullptr);
+    // Sends the report to its device. Screen goes to the viewer installed
+    // with setScreenViewer; Printer shows the print dialog first.
+    bool print(QWidget *parent = nullptr);
+
+    // Pages of the last (or current) run.
+    int pageNumber() const { return m_pageNumber; }
+    int pageCount() const { return m_pageCount; }
+
+    using ScreenViewer = std::function<void(Report &)>;
+    static void setScreenViewer(ScreenViewer viewer);
+
+private:
+    friend class Filler;
+    std::unique_ptr<Band> m_title, m_pageHeader, m_detail, m_summary, m_pageFooter;
+    std::vector<std::unique_ptr<Group>> m_groups;
+    int m_pageNumber = 0;
+    int m_pageCount = 0;
+};
+
+} // namespace reportengine
