@@ -1,0 +1,54 @@
+#pragma once
+
+#include "db/connection.h"
+#include "lang_dispatcher.h"
+#include "localizer.h"
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+namespace ardel {
+
+// The shared data module: the connection "Data_Base" every query names, the
+// language dispatcher and the toolkit text localizer. One instance, owned by
+// the plug-in's application object.
+//
+// Deployment settings (environment), used only when the connection opens by
+// itself before the host's parameters arrive:
+//   ARDEL_DB_SERVER      SERVER NAME: libpq service name or connection string
+//   ARDEL_DB_USER        USER NAME
+//   ARDEL_DB_PASSWORD    PASSWORD
+// and on every opening by itself:
+//   ARDEL_ROLE_PASSWORD  password that enables the role ARDEL_USER
+// No password is ever logged, shown or put into an error text.
+class TDataModule_Library final : public QObject
+{
+    Q_OBJECT
+public:
+    // exeDir: folder of the host's executable (default: this process's). A
+    // translation file there that cannot be read makes the constructor raise.
+    explicit TDataModule_Library(QObject *owner = nullptr, const QString &exeDir = {});
+    ~TDataModule_Library() override;
+
+    // The live instance (nullptr when none).
+    static TDataModule_Library *current();
+
+    // Connection "Data_Base"; closed until adopted or opened by itself.
+    db::Connection Database1{QStringLiteral("Data_Base")};
+    LangDispatcher *const siLangDispatcher_Main;
+    Localizer cxLocalizer;
+
+    // Switches the session's current company.
+    void SetEmpresa(double empresa);
+
+    // The parameter list the connection starts with.
+    static QStringList defaultParams();
+    static QString translationFileName(const QString &exeDir);
+
+private:
+    void DataModuleCreate(const QString &exeDir);
+    void Database1AfterConnect(db::Connection &sender);
+};
+
+} // namespace ardel
