@@ -1,0 +1,628 @@
+#include "session/db/connection.h"
+#include "session/db/dberror.h"
+#include "session/db/query.h"
+
+#include "scratchdb.h"
+
+#include <libpq-fe.h>
+
+#include <QTest>
+
+#include <memory>
+#include <optional>
+
+using namespace ardel::db;
+
+class DbLayerTest : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+
+    void namesResolveWithoutCase();
+    void bindingReachesServerTyped_data();
+    void bindingReachesServerTyped();
+    void stringParamConvertsLikeTheColumn();
+    void dateTextFollowsSessionDateStyle();
+    void valuesNeverBecomeStatementText();
+    void unboundAndUnknownParametersRaise();
+    void repeatedParameterTakesOneValue();
+    void fieldTypesAndNulls();
+    void numericReadsExactly();
+    void serverErrorCarriesStateAndStatement();
+    void errorMidResultLeavesConnectionUsable();
+    void navigation();
+    void emptyResult();
+    void localFilterWalksOneDay();
+    void filterOnTimestampsAndOperators_data();
+    void filterOnTimestampsAndOperators();
+    void cachedEditsStayLocal();
+    void manyRowsAndWideValues();
+    void opensByItselfOnceWithAfterConnect();
+    void adoptionSkipsLoginAndLeavesHostUsable();
+    void closeClosesQueries();
+    void failedLoginNeverShowsPassword();
+
+private:
+    std::unique_ptr<testsupport::ScratchDb> m_db;
+    std::unique_ptr<Connection> m_conn;
+};
+
+void DbLayerTest::initTestCase()
+{
+    m_db = std::make_unique<testsupport::ScratchDb>();
+    m_db->exec("create table public.vendas (id int, data_faturamento date, quando timestamp, valor numeric(15,2),"
+               " acumulado numeric(15,2));"
+               "insert into public.vendas values"
+               " (1, '2026-12-01', '2026-12-01 08:00', 10.10, 10.10),"
+               " (2, '2026-12-01', '2026-12-01 17:30', 20.20, 30.30),"
+               " (3, '2026-12-02', '2026-12-02 00:00', 5.05, 5.05),"
+               " (4, '2026-12-02', '2026-12-02 09:15', 1.00, 6.05),"
+               " (5, '2026-12-02', '2026-12-02 23:59:59', 0.01, 6.06),"
+               " (6, '2026-12-03', '2026-12-03 12:00', 7.00, 7.00);"
+               "grant select on public.vendas to public;");
+}
+
+void DbLayerTest::cleanupTestCase()
+{
+    m_conn.reset();
+    m_db.reset();
+}
+
+void DbLayerTest::init()
+{
+    m_conn = std::make_unique<Connection>(QStringLiteral("Data_Base"));
+    m_conn->setParams({QStringLiteral("SERVER NAME=") + QString::fromStdString(m_db->conninfo())});
+}
+
+void DbLayerTest::namesResolveWithoutCase()
+{
+    QCOMPARE(findConnection(QStringLiteral("data_base")), m_conn.get());
+    QCOMPARE(findConnection(QStringLiteral("DATA_BASE")), m_conn.get());
+    Query q(QStringLiteral("dAtA_bAsE"));
+    q.setSql(QStringLiteral("select 1 as um"));
+    q.open();
+    QCOMPARE(q.fieldByName(QStringLiteral("UM")).asInteger(), 1);
+
+    Query other(QStringLiteral("Outro_Banco"));
+    other.setSql(QStringLiteral("select 1"));
+    QVERIFY_THROWS_EXCEPTION(DbError, other.open());
+
+    // A connection that goes away leaves the registry.
+    m_conn.reset();
+    QVERIFY(!findConnection(QStringLiteral("Data_Base")));
+}
+
+void DbLayerTest::bindingReachesServerTyped_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<QString>("text");
+    // kind: 0 float, 1 small integer, 2 big integer, 3 string, 4 date, 5 date-time, 6 null, 7 decimal
+    QTest::newRow("float as numeric") << 0 << "numeric" << "12.5";
+    QTest::newRow("integer") << 1 << "integer" << "15";
+    QTest::newRow("big integer") << 2 << "bigint" << "5000000000";
+    QTest::newRow("string") << 3 << "text" << "A1";
+    QTest::newRow("date") << 4 << "date" << "2026-02-01";
+    QTest::newRow("date-time") << 5 << "timestamp without time zone" << "2026-02-01 13:14:15";
+    QTest::newRow("null with string type") << 6 << "text" << "";
+    QTest::newRow("decimal") << 7 << "numeric" << "1234567890123.45";
+}
+
+void DbLayerTest::bindingReachesServerTyped()
+{
+    QFETCH(int, kind);
+    QFETCH(QString, type);
+    QFETCH(QString, text);
+    Query q;
+    q.setSql(QStringLiteral("select pg_typeof(v)::text as t, v::text as v from (select :valor as v) s"));
+    Param &p = q.paramByName(QStringLiteral("VALOR"));
+    switch (kind) {
+    case 0: p.setFloat(12.5); break;
+    case 1: p.setInteger(15); break;
+    case 2: p.setInteger(5000000000LL); break;
+    case 3: p.setString(QStringLiteral("A1")); break;
+    case 4: p.setDate(QDate(2026, 2, 1)); break;
+    case 5: p.setDateTime(QDateTime(QDate(2026, 2, 1), QTime(13, 14, 15))); break;
+    case 6: p.setNull(); break;
+    case 7: p.setDecimal(QStringLiteral("1234567890123.45")); break;
+    }
+    q.open();
+    QCOMPARE(q.fieldByName(QStringLiteral("t")).asString(), type);
+    QCOMPARE(q.fieldByName(QStringLiteral("v")).asString(), text);
+    QCOMPARE(q.fieldByName(QStringLiteral("v")).isNull(), kind == 6);
+}
+
+void DbLayerTest::stringParamConvertsLikeTheColumn()
+{
+    // Untyped text takes the column's type, as lookups by a typed code need.
+    Query q;
+    q.setSql(QStringLiteral("select id from vendas where valor = :1 and data_faturamento = :2"));
+    q.paramByName(QStringLiteral("1")).setString(QStringLiteral("20.20"));
+    q.paramByName(QStringLiteral("2")).setString(QStringLiteral("2026-12-01"));
+    q.open();
+    QCOMPARE(q.recordCount(), 1);
+    QCOMPARE(q.field(0).asInteger(), 2);
+
+    // A float binds as numeric, so it reaches a numeric-only procedure.
+    Query c;
+    c.setSql(QStringLiteral("select round(:v, 1) as r"));
+    c.paramByName(QStringLiteral("v")).setFloat(0.25);
+    c.open();
+    QCOMPARE(c.field(0).asDecimal(), QStringLiteral("0.3"));
+}
+
+void DbLayerTest::dateTextFollowsSessionDateStyle()
+{
+    Query set;
+    set.setSql(QStringLiteral("set datestyle = 'ISO, DMY'"));
+    set.execSql();
+    Query q;
+    q.setSql(QStringLiteral("select count(*) as n, min(id) as primeiro from vendas where data_faturamento = :d"));
+    q.paramByName(QStringLiteral("d")).setString(QStringLiteral("02/12/2026"));
+    q.open();
+    QCOMPARE(q.fieldByName(QStringLiteral("n")).asInteger(), 3);
+    QCOMPARE(q.fieldByName(QStringLiteral("primeiro")).asInteger(), 3);
+
+    // Output in another style is still read back as the same date.
+    set.setSql(QStringLiteral("set datestyle = 'SQL, DMY'"));
+    set.execSql();
+    q.setSql(QStringLiteral("select data_faturamento, quando from vendas where id = 5"));
+    q.open();
+    QCOMPARE(q.field(0).asDate(), QDate(2026, 12, 2));
+    QCOMPARE(q.field(1).asDateTime(), QDateTime(QDate(2026, 12, 2), QTime(23, 59, 59)));
+    set.setSql(QStringLiteral("set datestyle = 'German, DMY'"));
+    set.execSql();
+    q.open();
+    QCOMPARE(q.field(0).asDate(), QDate(2026, 12, 2));
+    QCOMPARE(q.field(1).asString(), QStringLiteral("02/12/2026 23:59:59"));
+}
+
+void DbLayerTest::valuesNeverBecomeStatementText()
+{
+    const QString evil = QStringLiteral("x'; drop table vendas; --");
+    Query q;
+    q.setSql(QStringLiteral("select :v as v, (select count(*) from vendas) as n"));
+    q.paramByName(QStringLiteral("v")).setString(evil);
+    q.open();
+    QCOMPARE(q.field(0).asString(), evil);
+    QCOMPARE(q.field(1).asInteger(), 6);
+}
+
+void DbLayerTest::unboundAndUnknownParametersRaise()
+{
+    Query q;
+    q.setSql(QStringLiteral("select :a, :b"));
+    q.paramByName(QStringLiteral("a")).setInteger(1);
+    try {
+        q.open();
+        QFAIL("an unbound parameter must raise");
+    } catch (const DbError &e) {
+        QVERIFY(e.message().contains(u"'b'"));
+    }
+    QVERIFY_THROWS_EXCEPTION(DbError, q.paramByName(QStringLiteral("c")));
+    QVERIFY(!q.findParam(QStringLiteral("c")));
+    // Values of names that stay survive a new statement text.
+    q.setSql(QStringLiteral("select :A + 1 as r"));
+    q.open();
+    QCOMPARE(q.field(0).asInteger(), 2);
+}
+
+void DbLayerTest::repeatedParameterTakesOneValue()
+{
+    Query q;
+    q.setSql(QStringLiteral("select count(*) from vendas where (:Dia = '0' or data_faturamento = :dia::date)"
+                            " and :DIA <> 'x'"));
+    QCOMPARE(q.paramCount(), 1);
+    q.paramByName(QStringLiteral("dia")).setString(QStringLiteral("2026-12-03"));
+    q.open();
+    QCOMPARE(q.field(0).asInteger(), 1);
+}
+
+void DbLayerTest::fieldTypesAndNulls()
+{
+    m_db->exec("create table if not exists tipos_img (b bytea)");
+    Query q;
+    q.setSql(QStringLiteral(
+        "select 1.5::float8 as f, 7::int2 as i2, 8::int4 as i4, 9::int8 as i8, 'texto'::varchar as s,"
+        " date '2026-12-14' as d, timestamp '2026-12-14 10:11:12' as dt, true as b, '\\x00ff41'::bytea as blob,"
+        " null::numeric as nn, null::text as ns, null::date as nd, 12.30::numeric(10,2) as n"));
+    q.open();
+    const struct
+    {
+        const char *name;
+        FieldType type;
+    } expected[] = {{"F", FieldType::Float},   {"I2", FieldType::Integer},   {"I4", FieldType::Integer},
+                    {"I8", FieldType::Integer}, {"S", FieldType::String},     {"D", FieldType::Date},
+                    {"DT", FieldType::DateTime}, {"B", FieldType::Boolean},   {"BLOB", FieldType::Blob},
+                    {"NN", FieldType::Float},   {"NS", FieldType::String},    {"ND", FieldType::Date},
+                    {"N", FieldType::Float}};
+    QCOMPARE(q.fieldCount(), int(std::size(expected)));
+    for (size_t i = 0; i < std::size(expected); ++i) {
+        QCOMPARE(q.fieldByName(QString::fromLatin1(expected[i].name)).type(), expected[i].type);
+        QCOMPARE(q.field(int(i)).name(), QString::fromLatin1(expected[i].name).toLower());
+    }
+    QCOMPARE(q.fieldByName(QStringLiteral("f")).asFloat(), 1.5);
+    QCOMPARE(q.fieldByName(QStringLiteral("i8")).asInteger(), 9);
+    QCOMPARE(q.fieldByName(QStringLiteral("s")).asString(), QStringLiteral("texto"));
+    QCOMPARE(q.fieldByName(QStringLiteral("d")).asDate(), QDate(2026, 12, 14));
+    QCOMPARE(q.fieldByName(QStringLiteral("d")).asString(), QStringLiteral("14/12/2026"));
+    QCOMPARE(q.fieldByName(QStringLiteral("dt")).asDateTime(), QDateTime(QDate(2026, 12, 14), QTime(10, 11, 12)));
+    QCOMPARE(q.fieldByName(QStringLiteral("b")).asBoolean(), true);
+    QCOMPARE(q.fieldByName(QStringLiteral("blob")).asBlob(), QByteArray("\x00\xff\x41", 3));
+    QCOMPARE(q.fieldByName(QStringLiteral("n")).asString(), QStringLiteral("12.3"));
+    for (const char *n : {"nn", "ns", "nd"}) {
+        const Field f = q.fieldByName(QString::fromLatin1(n));
+        QVERIFY(f.isNull());
+        QCOMPARE(f.asFloat(), 0.0);
+        QCOMPARE(f.asString(), QString());
+        QVERIFY(!f.asDate().isValid());
+    }
+    QVERIFY(!q.fieldByName(QStringLiteral("f")).isNull());
+    QVERIFY_THROWS_EXCEPTION(DbError, q.fieldByName(QStringLiteral("nao_existe")));
+    QVERIFY_THROWS_EXCEPTION(DbError, q.field(99));
+}
+
+void DbLayerTest::numericReadsExactly()
+{
+    Query q;
+    q.setSql(QStringLiteral("select 12345678901234.56::numeric as m, -0.015::numeric as r, 0.1::numeric + 0.2 as s,"
+                            " sum(valor) as total from vendas"));
+    q.open();
+    const Field m = q.fieldByName(QStringLiteral("m"));
+    QCOMPARE(m.asDecimal(), QStringLiteral("12345678901234.56"));
+    QCOMPARE(m.asCurrency(), Q_INT64_C(123456789012345600));
+    QVERIFY(m.isNumeric());
+    // Half away from zero at the fifth decimal.
+    QCOMPARE(q.fieldByName(QStringLiteral("r")).asCurrency(), Q_INT64_C(-150));
+    QCOMPARE(q.fieldByName(QStringLiteral("s")).asDecimal(), QStringLiteral("0.3"));
+    QCOMPARE(q.fieldByName(QStringLiteral("total")).asDecimal(), QStringLiteral("43.36"));
+    QCOMPARE(q.fieldByName(QStringLiteral("total")).asCurrency(), Q_INT64_C(433600));
+}
+
+void DbLayerTest::serverErrorCarriesStateAndStatement()
+{
+    Query q;
+    q.setSql(QStringLiteral("select * from tabela_que_nao_existe where x = :x"));
+    q.paramByName(QStringLiteral("x")).setInteger(1);
+    try {
+        q.open();
+        QFAIL("must raise");
+    } catch (const DbError &e) {
+        QCOMPARE(e.sqlState(), QStringLiteral("42P01"));
+        QVERIFY(e.message().contains(u"tabela_que_nao_existe"));
+        QCOMPARE(e.statement(), QStringLiteral("select * from tabela_que_nao_existe where x = :x"));
+        QCOMPARE(QString::fromUtf8(e.what()), e.message());
+    }
+    QVERIFY(!q.isActive());
+    Query x;
+    x.setSql(QStringLiteral("insert into vendas (id) values ('abc')"));
+    try {
+        x.execSql();
+        QFAIL("must raise");
+    } catch (const DbError &e) {
+        QCOMPARE(e.sqlState(), QStringLiteral("22P02"));
+    }
+}
+
+void DbLayerTest::errorMidResultLeavesConnectionUsable()
+{
+    Query q;
+    q.setSql(QStringLiteral("select 10 / (3 - g) as v from generate_series(1, 5) g"));
+    try {
+        q.open();
+        QFAIL("must raise");
+    } catch (const DbError &e) {
+        QCOMPARE(e.sqlState(), QStringLiteral("22012"));
+    }
+    QVERIFY(!q.isActive());
+    QCOMPARE(q.fieldCount(), 0);
+    q.setSql(QStringLiteral("select count(*) from vendas"));
+    q.open();
+    QCOMPARE(q.field(0).asInteger(), 6);
+}
+
+void DbLayerTest::navigation()
+{
+    Query q;
+    q.setSql(QStringLiteral("select id from vendas order by id"));
+    q.open();
+    QCOMPARE(q.recordCount(), 6);
+    QVERIFY(q.bof());
+    QVERIFY(!q.eof());
+    QList<int> seen;
+    while (!q.eof()) {
+        seen << int(q.field(0).asInteger());
+        q.next();
+    }
+    QCOMPARE(seen, (QList<int>{1, 2, 3, 4, 5, 6}));
+    QCOMPARE(q.field(0).asInteger(), 6); // stays on the last row
+
+    q.last();
+    QVERIFY(q.eof());
+    QCOMPARE(q.recNo(), 6);
+    QCOMPARE(q.field(0).asInteger(), 6);
+    q.prior();
+    QVERIFY(!q.eof());
+    QCOMPARE(q.field(0).asInteger(), 5);
+    q.first();
+    QVERIFY(q.bof());
+    q.prior();
+    QVERIFY(q.bof());
+    QCOMPARE(q.field(0).asInteger(), 1);
+    q.next();
+    QVERIFY(!q.bof());
+    QCOMPARE(q.field(0).asInteger(), 2);
+    q.setRecNo(4);
+    QCOMPARE(q.field(0).asInteger(), 4);
+
+    q.close();
+    QVERIFY(!q.isActive());
+    QVERIFY(q.eof());
+    QVERIFY_THROWS_EXCEPTION(DbError, q.next());
+}
+
+void DbLayerTest::emptyResult()
+{
+    Query q;
+    q.setSql(QStringLiteral("select id, valor from vendas where id < 0"));
+    q.open();
+    QVERIFY(q.isEmpty());
+    QVERIFY(q.eof());
+    QVERIFY(q.bof());
+    QCOMPARE(q.recNo(), 0);
+    QVERIFY(q.field(1).isNull());
+    QCOMPARE(q.field(1).asFloat(), 0.0);
+    q.last();
+    QVERIFY(q.eof());
+    QVERIFY_THROWS_EXCEPTION(DbError, q.field(0).setInteger(1));
+}
+
+void DbLayerTest::localFilterWalksOneDay()
+{
+    Query set;
+    set.setSql(QStringLiteral("set datestyle = 'ISO, DMY'"));
+    set.execSql();
+    Query q;
+    q.setSql(QStringLiteral("select id, data_faturamento, acumulado from vendas order by id"));
+    q.open();
+    q.setFiltered(false);
+    q.setFilter(QStringLiteral("data_faturamento = '02/12/2026'"));
+    QCOMPARE(q.recordCount(), 6); // not yet on
+    q.setFiltered(true);
+    QCOMPARE(q.recordCount(), 3);
+    QCOMPARE(q.field(0).asInteger(), 3);
+    q.last();
+    QCOMPARE(q.field(0).asInteger(), 5);
+    QCOMPARE(q.fieldByName(QStringLiteral("acumulado")).asDecimal(), QStringLiteral("6.06"));
+
+    // The day's text comes from the field itself, as the report builds it.
+    q.setFiltered(false);
+    q.first();
+    q.next();
+    q.next();
+    q.next();
+    q.next();
+    q.next();
+    q.setFilter(QStringLiteral("data_faturamento = '") + q.fieldByName(QStringLiteral("data_faturamento")).asString()
+                + QStringLiteral("'"));
+    q.setFiltered(true);
+    QCOMPARE(q.recordCount(), 1);
+    QCOMPARE(q.field(0).asInteger(), 6);
+
+    q.setFiltered(false);
+    q.setFilter(QStringLiteral("data_faturamento = '25/12/2026'"));
+    q.setFiltered(true);
+    QVERIFY(q.isEmpty());
+    QVERIFY(q.eof());
+    q.last();
+    QVERIFY(q.fieldByName(QStringLiteral("acumulado")).isNull());
+    QCOMPARE(q.fieldByName(QStringLiteral("acumulado")).asFloat(), 0.0);
+
+    q.setFiltered(false);
+    QCOMPARE(q.recordCount(), 6);
+    QCOMPARE(q.field(0).asInteger(), 1);
+
+    // A bad expression raises and names the fault.
+    q.setFilter(QStringLiteral("coluna_x = '1'"));
+    QVERIFY_THROWS_EXCEPTION(DbError, q.setFiltered(true));
+}
+
+void DbLayerTest::filterOnTimestampsAndOperators_data()
+{
+    QTest::addColumn<QString>("expr");
+    QTest::addColumn<QList<int>>("ids");
+    QTest::newRow("timestamp at midnight") << "quando = '02/12/2026'" << QList<int>{3};
+    QTest::newRow("timestamp with time") << "quando = '01/12/2026 17:30:00'" << QList<int>{2};
+    QTest::newRow("date range") << "data_faturamento >= '02/12/2026' and data_faturamento < '03/12/2026'"
+                                << QList<int>{3, 4, 5};
+    QTest::newRow("number") << "valor > 5.05" << QList<int>{1, 2, 6};
+    QTest::newRow("or, not, parentheses") << "not (id <> 1 and id <> 6) OR (id = 4)" << QList<int>{1, 4, 6};
+    QTest::newRow("empty expression") << "" << QList<int>{1, 2, 3, 4, 5, 6};
+}
+
+void DbLayerTest::filterOnTimestampsAndOperators()
+{
+    QFETCH(QString, expr);
+    QFETCH(QList<int>, ids);
+    Query q;
+    q.setSql(QStringLiteral("select id, data_faturamento, quando, valor from vendas order by id"));
+    q.open();
+    q.setFilter(expr);
+    q.setFiltered(true);
+    QList<int> seen;
+    for (q.first(); !q.eof(); q.next())
+        seen << int(q.field(0).asInteger());
+    QCOMPARE(seen, ids);
+}
+
+void DbLayerTest::cachedEditsStayLocal()
+{
+    Query q;
+    q.setSql(QStringLiteral("select 0 as sel, id from vendas order by id"));
+    q.open();
+    q.setRecNo(2);
+    q.fieldByName(QStringLiteral("SEL")).setInteger(1);
+    q.setRecNo(5);
+    q.fieldByName(QStringLiteral("SEL")).setInteger(1);
+    q.fieldByName(QStringLiteral("SEL")).setInteger(0);
+    q.setRecNo(6);
+    q.fieldByName(QStringLiteral("SEL")).setInteger(1);
+    QList<int> chosen;
+    for (q.first(); !q.eof(); q.next())
+        if (q.fieldByName(QStringLiteral("sel")).asInteger() == 1)
+            chosen << int(q.field(1).asInteger());
+    QCOMPARE(chosen, (QList<int>{2, 6}));
+    // A filter sees the edited values.
+    q.setFilter(QStringLiteral("sel = 1"));
+    q.setFiltered(true);
+    QCOMPARE(q.recordCount(), 2);
+    q.setFiltered(false);
+    // Nothing reached the database: reopening starts clean.
+    q.open();
+    for (q.first(); !q.eof(); q.next())
+        QCOMPARE(q.fieldByName(QStringLiteral("sel")).asInteger(), 0);
+}
+
+void DbLayerTest::manyRowsAndWideValues()
+{
+    Query q;
+    q.setSql(QStringLiteral("select g as id, repeat('x', g % 50) as t, case when g % 7 = 0 then null else g * 0.01 end as v,"
+                            " case when g = 777 then repeat('y', 3000000) end as grande"
+                            " from generate_series(1, 60000) g order by g"));
+    q.open();
+    QCOMPARE(q.recordCount(), 60000);
+    qint64 cents = 0;
+    int nulls = 0;
+    for (q.first(); !q.eof(); q.next()) {
+        const int id = int(q.field(0).asInteger());
+        QCOMPARE(q.field(1).asString().size(), id % 50);
+        if (q.field(2).isNull())
+            ++nulls;
+        else
+            cents += q.field(2).asCurrency() / 100;
+        if (id == 777)
+            QCOMPARE(q.field(3).asString().size(), 3000000);
+        else if (id % 1000 == 0)
+            QVERIFY(q.field(3).isNull());
+    }
+    QCOMPARE(nulls, 60000 / 7);
+    qint64 expected = 0;
+    for (int g = 1; g <= 60000; ++g)
+        if (g % 7)
+            expected += g;
+    QCOMPARE(cents, expected);
+}
+
+void DbLayerTest::opensByItselfOnceWithAfterConnect()
+{
+    int calls = 0;
+    m_conn->setAfterConnect([&](Connection &c) {
+        ++calls;
+        Query q(c);
+        q.setSql(QStringLiteral("set application_name = 'depois_de_conectar'"));
+        q.execSql();
+    });
+    QVERIFY(!m_conn->isConnected());
+    Query q;
+    q.setSql(QStringLiteral("select current_setting('application_name')"));
+    q.open();
+    QCOMPARE(calls, 1);
+    QCOMPARE(q.field(0).asString(), QStringLiteral("depois_de_conectar"));
+    QVERIFY(m_conn->isConnected());
+    QVERIFY(!m_conn->isAdopted());
+    q.open();
+    QCOMPARE(calls, 1);
+
+    // A failing handler raises into the opener; the connection stays open.
+    m_conn->close();
+    m_conn->setAfterConnect([](Connection &c) {
+        Query f(c);
+        f.setSql(QStringLiteral("select 1/0"));
+        f.open();
+    });
+    QVERIFY_THROWS_EXCEPTION(DbError, q.open());
+    QVERIFY(m_conn->isConnected());
+}
+
+void DbLayerTest::adoptionSkipsLoginAndLeavesHostUsable()
+{
+    PGconn *host = m_db->connect();
+    PQclear(PQexec(host, "set application_name = 'hospedeiro'"));
+    int calls = 0;
+    m_conn->setAfterConnect([&](Connection &) { ++calls; });
+    m_conn->adopt(host);
+    QVERIFY(m_conn->isAdopted());
+    Query q;
+    q.setSql(QStringLiteral("select current_setting('application_name')"));
+    q.open();
+    QCOMPARE(q.field(0).asString(), QStringLiteral("hospedeiro"));
+    QCOMPARE(calls, 0);
+    m_conn->release();
+    QVERIFY(!m_conn->isConnected());
+    QVERIFY(!q.isActive());
+    QCOMPARE(PQstatus(host), CONNECTION_OK);
+    PGresult *r = PQexec(host, "select 41 + 1");
+    QCOMPARE(PQresultStatus(r), PGRES_TUPLES_OK);
+    QCOMPARE(QByteArray(PQgetvalue(r, 0, 0)), QByteArray("42"));
+    PQclear(r);
+
+    // A null handle adopts nothing: the next query logs in by itself.
+    m_conn->adopt(nullptr);
+    QVERIFY(!m_conn->isConnected());
+    q.open();
+    QCOMPARE(calls, 1);
+    QVERIFY(!m_conn->isAdopted());
+
+    // Destroying the connection while adopted still leaves the host alone.
+    m_conn->adopt(host);
+    m_conn.reset();
+    r = PQexec(host, "select 1");
+    QCOMPARE(PQresultStatus(r), PGRES_TUPLES_OK);
+    PQclear(r);
+    PQfinish(host);
+}
+
+void DbLayerTest::closeClosesQueries()
+{
+    Query a, b;
+    a.setSql(QStringLiteral("select 1"));
+    b.setSql(QStringLiteral("select 2"));
+    a.open();
+    b.open();
+    m_conn->closeDataSets();
+    QVERIFY(!a.isActive());
+    QVERIFY(!b.isActive());
+    QVERIFY(m_conn->isConnected());
+    a.open();
+    m_conn->close();
+    QVERIFY(!a.isActive());
+    QVERIFY(!m_conn->isConnected());
+}
+
+void DbLayerTest::failedLoginNeverShowsPassword()
+{
+    const QString secret = QStringLiteral("Segredo-9f8e7d");
+    Connection c(QStringLiteral("Login_Ruim"));
+    c.setParamsText(QStringLiteral("SERVER NAME=dbname=banco_que_nao_existe\nUSER NAME=usuario_x\nPASSWORD=")
+                    + secret + QStringLiteral("\n"));
+    QCOMPARE(c.params().size(), 3);
+    QCOMPARE(c.paramValue(QStringLiteral("user name")), QStringLiteral("usuario_x"));
+    Query q(QStringLiteral("login_ruim"));
+    q.setSql(QStringLiteral("select 1"));
+    try {
+        q.open();
+        QFAIL("must raise");
+    } catch (const DbError &e) {
+        QVERIFY(!e.message().isEmpty());
+        QVERIFY(!e.message().contains(secret));
+        QVERIFY(!QString::fromUtf8(e.what()).contains(secret));
+        QVERIFY(!e.statement().contains(secret));
+    }
+    QVERIFY(!c.isConnected());
+}
+
+QTEST_GUILESS_MAIN(DbLayerTest)
+#include "dblayer_test.moc"
