@@ -1,0 +1,340 @@
+// The ERP's stand-in: connects to PostgreSQL, leaves its connection
+// parameters in the handshake table, loads the report plug-in and drives it
+// from a menu or from the command line (for scripts and tests).
+
+#include "host/host_session.h"
+
+#include "plugin/exports.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QCommandLineParser>
+#include <QLabel>
+#include <QMainWindow>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QMetaObject>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QSet>
+#include <QTableView>
+#include <QTextStream>
+#include <QTimer>
+#include <QToolButton>
+
+#include <dlfcn.h>
+#include <libpq-fe.h>
+
+#include <cstdio>
+
+namespace {
+
+QTextStream &out()
+{
+    static QTextStream s(stdout);
+    return s;
+}
+
+void say(const QString &line)
+{
+    out() << line << '\n';
+    out().flush();
+}
+
+QString oneLine(QString s)
+{
+    s.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
+    s.replace(QLatin1Char('\n'), QStringLiteral("\\n"));
+    s.replace(QLatin1Char('\r'), QStringLiteral("\\r"));
+    return s;
+}
+
+// The loaded plug-in.
+struct Plugin
+{
+    void *lib = nullptr;
+    DBSyncFn dbSync = nullptr;
+    ExReportFn report = nullptr;
+    LibExitFn libExit = nullptr;
+    bool exited = false;
+
+    bool load(const QString &path, QString &error)
+    {
+        lib = dlopen(path.toLocal8Bit().constData(), RTLD_NOW | RTLD_LOCAL);
+        if (!lib) {
+            error = QString::fromLocal8Bit(dlerror());
+            return false;
+        }
+        dbSync = reinterpret_cast<DBSyncFn>(dlsym(lib, "DBSync"));
+        report = reinterpret_cast<ExReportFn>(dlsym(lib, "Ex_F_RDemonstrativoResultadoVendaFaturamento"));
+        libExit = reinterpret_cast<LibExitFn>(dlsym(lib, "LibExit"));
+        if (!dbSync || !report || !libExit) {
+            error = QStringLiteral("the library lacks an entry point");
+            return false;
+        }
+        return true;
+    }
+    // The module's application object (for the self-test steps).
+    QObject *module() const { return qApp->property("ardelModule").value<QObject *>(); }
+    void exit()
+    {
+        if (lib && !exited) {
+            exited = true;
+            say(QStringLiteral("RESULT LibExit=%1").arg(libExit()));
+        }
+    }
+    void unload()
+    {
+        exit();
+        if (lib) {
+            dlclose(lib);
+            lib = nullptr;
+        }
+    }
+};
+
+// Self-test mode: reports every window the module shows and closes the modal
+// ones, so scripts run without anyone at the screen.
+class Probe : public QObject
+{
+public:
+    Probe(QWidget *hostWindow, bool copy)
+        : m_host(hostWindow)
+        , m_copy(copy)
+    {
+        connect(&m_timer, &QTimer::timeout, this, &Probe::scan);
+        m_timer.start(20);
+    }
+
+private:
+    void scan()
+    {
+        const auto widgets = QApplication::topLevelWidgets();
+        for (QWidget *w : widgets) {
+            if (w == m_host || !w->isVisible() || m_seen.contains(w))
+                continue;
+            if (!qobject_cast<QDialog *>(w) && !w->inherits("QMainWindow"))
+                continue;
+            m_seen.insert(w);
+            report(w);
+        }
+    }
+
+    void report(QWidget *w)
+    {
+        QString line = QStringLiteral("SHOWN class=%1 name=%2 title=%3 modal=%4")
+                           .arg(QString::fromLatin1(w->metaObject()->className()), w->objectName(),
+                                oneLine(w->windowTitle()))
+                           .arg(w->isModal() || QApplication::activeModalWidget() == w ? 1 : 0);
+        if (auto *box = qobject_cast<QMessageBox *>(w))
+            line += QStringLiteral(" text=") + oneLine(box->text());
+        if (w->objectName() == QLatin1String("F_Erro")) {
+            if (auto *memo = w->findChild<QPlainTextEdit *>(QStringLiteral("Memo1")))
+                line += QStringLiteral(" memo=") + oneLine(memo->toPlainText());
+        }
+        if (w->objectName() == QLatin1String("F_ProcessarContabilizacaoInconsistencia")) {
+            if (auto *grid = w->findChild<QTableView *>(QStringLiteral("cxGrid1"))) {
+                line += QStringLiteral(" rows=%1").arg(grid->model()->rowCount());
+                for (int c = 0; c < grid->model()->columnCount(); ++c)
+                    line += QStringLiteral(" col%1=%2:%3")
+                                .arg(c)
+                                .arg(grid->model()->headerData(c, Qt::Horizontal).toString())
+                                .arg(grid->columnWidth(c));
+                if (grid->model()->rowCount() > 0)
+                    line += QStringLiteral(" desc0len=%1").arg(grid->model()->index(0, 5).data().toString().size());
+            }
+            if (auto *footer = w->findChild<QLabel *>(QStringLiteral("cxGrid1DBTableView1CODIGO_EMPRESAFooter")))
+                line += QStringLiteral(" footer=") + footer->text();
+        }
+        say(line);
+        if (m_copy && w->objectName() == QLatin1String("F_Erro")) {
+            if (auto *copy = w->findChild<QAction *>(QStringLiteral("Copiarinformaestcnicas1"))) {
+                copy->trigger();
+                say(QStringLiteral("CLIPBOARD ") + oneLine(QGuiApplication::clipboard()->text()));
+            }
+        }
+        // Close what blocks; a window shown without blocking stays open.
+        QPointer<QWidget> guard(w);
+        QTimer::singleShot(0, this, [guard] {
+            if (!guard || !guard->isModal())
+                return;
+            if (auto *ok = guard->findChild<QToolButton *>(QStringLiteral("SpeedButton1")))
+                ok->click();
+            else if (auto *box = qobject_cast<QMessageBox *>(guard.data()))
+                box->accept();
+            else if (auto *d = qobject_cast<QDialog *>(guard.data()))
+                d->reject();
+        });
+    }
+
+    QWidget *m_host;
+    bool m_copy;
+    QTimer m_timer;
+    QSet<QWidget *> m_seen;
+};
+
+void watchDestruction(QObject *module)
+{
+    static QSet<QObject *> already;
+    QList<QObject *> watched;
+    const auto widgets = QApplication::topLevelWidgets();
+    for (QWidget *w : widgets)
+        if (w->objectName().startsWith(QLatin1String("F_")))
+            watched << w;
+    if (module)
+        for (QObject *c : module->children())
+            watched << c;
+    for (QObject *o : watched) {
+        if (already.contains(o))
+            continue;
+        already.insert(o);
+        QObject::connect(o, &QObject::destroyed, [o] { already.remove(o); });
+        const QString name = o->objectName().isEmpty() ? QString::fromLatin1(o->metaObject()->className())
+                                                       : o->objectName();
+        QObject::connect(o, &QObject::destroyed, [name] { say(QStringLiteral("DESTROYED ") + name); });
+    }
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("ardel-host"));
+
+    QCommandLineParser cli;
+    cli.setApplicationDescription(QStringLiteral(
+        "Plays the ERP for the sales result statement plug-in. The database comes from the libpq "
+        "environment (PGHOST, PGDATABASE, ...) or --conninfo; a password only from libpq's own sources "
+        "(PGPASSWORD, the password file), never from the command line."));
+    cli.addHelpOption();
+    cli.addOptions({
+        {QStringLiteral("conninfo"), QStringLiteral("libpq connection string without password."), QStringLiteral("string")},
+        {QStringLiteral("plugin"), QStringLiteral("Path of the plug-in library."), QStringLiteral("path"),
+         QStringLiteral(ARDEL_PLUGIN_PATH)},
+        {QStringLiteral("language"), QStringLiteral("LANGUAGE handed to the module (1, 2, 3)."), QStringLiteral("n"),
+         QStringLiteral("1")},
+        {QStringLiteral("company"), QStringLiteral("DEFAULT COMPANY handed to the module."), QStringLiteral("n"),
+         QStringLiteral("1")},
+        {QStringLiteral("param"), QStringLiteral("Extra or replaced handshake parameter."), QStringLiteral("NAME=value")},
+        {QStringLiteral("no-handshake"), QStringLiteral("Write no handshake rows at start.")},
+        {QStringLiteral("step"),
+         QStringLiteral("Scripted step, in order: dbsync, dbsync-null, handshake, modal, nonmodal, libexit, unload, "
+                        "state, raise:<text>, abort, sql:<statement>, query:<statement>, wait:<ms>. "
+                        "With steps the program exits when they are done."),
+         QStringLiteral("step")},
+        {QStringLiteral("probe"), QStringLiteral("Report the module's windows on stdout and close the modal ones.")},
+        {QStringLiteral("copy"), QStringLiteral("With --probe: copy the technical text of each error window.")},
+    });
+    cli.process(app);
+
+    QString error;
+    ardelhost::HostSession session;
+    if (!session.connect(cli.value(QStringLiteral("conninfo")), error)) {
+        std::fprintf(stderr, "ardel-host: %s\n", qPrintable(error));
+        return 2;
+    }
+
+    Plugin plugin;
+    if (!plugin.load(cli.value(QStringLiteral("plugin")), error)) {
+        std::fprintf(stderr, "ardel-host: %s\n", qPrintable(error));
+        return 3;
+    }
+
+    auto params = ardelhost::HostSession::handshakeParams(session, cli.value(QStringLiteral("language")),
+                                                          cli.value(QStringLiteral("company")),
+                                                          cli.values(QStringLiteral("param")));
+    auto writeHandshake = [&] {
+        if (!session.writeHandshake(params, error))
+            say(QStringLiteral("ERROR handshake: ") + oneLine(error));
+    };
+    if (!cli.isSet(QStringLiteral("no-handshake")))
+        writeHandshake();
+
+    QMainWindow window;
+    window.setWindowTitle(QStringLiteral("ERP — Ardel"));
+    std::unique_ptr<Probe> probe;
+    if (cli.isSet(QStringLiteral("probe")))
+        probe = std::make_unique<Probe>(&window, cli.isSet(QStringLiteral("copy")));
+
+    const QStringList steps = cli.values(QStringLiteral("step"));
+    if (steps.isEmpty()) {
+        // Interactive: synchronise once, then the menu.
+        say(QStringLiteral("RESULT DBSync=%1").arg(plugin.dbSync(0, session.handle(), 0)));
+        QMenu *menu = window.menuBar()->addMenu(QStringLiteral("&Relatórios"));
+        QObject::connect(menu->addAction(QStringLiteral("Demonstrativo de Resultado de Vendas")), &QAction::triggered,
+                         [&] { plugin.report(0, 1); });
+        QObject::connect(menu->addAction(QStringLiteral("Demonstrativo de Resultado de Vendas (sem bloquear)")),
+                         &QAction::triggered, [&] { plugin.report(0, 0); });
+        menu->addSeparator();
+        QObject::connect(menu->addAction(QStringLiteral("&Sair")), &QAction::triggered, &window, &QWidget::close);
+        window.setCentralWidget(new QLabel(QStringLiteral("Ardel — Sistemas Corporativos"), &window));
+        window.resize(640, 400);
+        window.show();
+        const int rc = app.exec();
+        plugin.unload();
+        return rc;
+    }
+
+    QTimer::singleShot(0, &app, [&] {
+        for (const QString &step : steps) {
+            if (step == QLatin1String("dbsync")) {
+                say(QStringLiteral("RESULT DBSync=%1").arg(plugin.dbSync(0, session.handle(), 0)));
+            } else if (step == QLatin1String("dbsync-null")) {
+                say(QStringLiteral("RESULT DBSync=%1").arg(plugin.dbSync(0, nullptr, 0)));
+            } else if (step == QLatin1String("handshake")) {
+                writeHandshake();
+            } else if (step == QLatin1String("modal")) {
+                say(QStringLiteral("RESULT Report=%1").arg(plugin.report(0, 1)));
+            } else if (step == QLatin1String("nonmodal")) {
+                say(QStringLiteral("RESULT Report=%1").arg(plugin.report(0, 0)));
+            } else if (step == QLatin1String("libexit")) {
+                watchDestruction(plugin.module());
+                plugin.exit();
+            } else if (step == QLatin1String("unload")) {
+                watchDestruction(plugin.module());
+                plugin.unload();
+                int left = 0;
+                for (QWidget *w : QApplication::topLevelWidgets())
+                    if (w != &window && !w->inherits("QMenu"))
+                        ++left;
+                say(QStringLiteral("UNLOADED windows=%1").arg(left));
+            } else if (step == QLatin1String("state")) {
+                QStringList state;
+                if (QObject *m = plugin.module())
+                    QMetaObject::invokeMethod(m, "selfTestState", Q_RETURN_ARG(QStringList, state));
+                for (const QString &l : state)
+                    say(QStringLiteral("STATE ") + oneLine(l));
+                say(QStringLiteral("STATE end"));
+            } else if (step.startsWith(QLatin1String("raise:"))) {
+                if (QObject *m = plugin.module())
+                    QMetaObject::invokeMethod(m, "selfTestRaise", Q_ARG(QString, step.mid(6)));
+                say(QStringLiteral("RAISED"));
+            } else if (step == QLatin1String("abort")) {
+                if (QObject *m = plugin.module())
+                    QMetaObject::invokeMethod(m, "selfTestAbort");
+                say(QStringLiteral("RAISED"));
+            } else if (step.startsWith(QLatin1String("sql:"))) {
+                if (!session.exec(step.mid(4), error))
+                    say(QStringLiteral("ERROR sql: ") + oneLine(error));
+            } else if (step.startsWith(QLatin1String("query:"))) {
+                QStringList rows;
+                if (!session.query(step.mid(6), rows, error))
+                    say(QStringLiteral("ERROR query: ") + oneLine(error));
+                for (const QString &r : rows)
+                    say(QStringLiteral("QUERY ") + oneLine(r));
+                say(QStringLiteral("QUERY end"));
+            } else if (step.startsWith(QLatin1String("wait:"))) {
+                QEventLoop loop;
+                QTimer::singleShot(step.mid(5).toInt(), &loop, &QEventLoop::quit);
+                loop.exec();
+            } else {
+                say(QStringLiteral("ERROR unknown step ") + step);
+            }
+        }
+        plugin.unload();
+        app.quit();
+    });
+    return app.exec();
+}

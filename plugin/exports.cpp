@@ -1,0 +1,73 @@
+#include "plugin/exports.h"
+
+#include "errors/hook.h"
+#include "plugin/module.h"
+
+#include <QString>
+
+#include <stdexcept>
+#include <string>
+
+namespace {
+
+// What went wrong while the library was being loaded; each export reports it.
+std::string *g_loadFailure = nullptr;
+
+// No exception may cross into the host: it goes the way of every other
+// failure of the module and the caller sees a non-zero result.
+template <class F>
+std::int32_t boundary(F &&f) noexcept
+{
+    try {
+        if (g_loadFailure)
+            throw std::runtime_error(*g_loadFailure);
+        f();
+        return 0;
+    } catch (const ardel::SilentAbort &) {
+        return 1;
+    } catch (...) {
+        ardel::handleException(nullptr, std::current_exception());
+        return 1;
+    }
+}
+
+__attribute__((constructor)) void onLibraryLoad()
+{
+    try {
+        ardel::plugin::loadModule();
+    } catch (const std::exception &e) {
+        g_loadFailure = new std::string(e.what());
+    } catch (...) {
+        g_loadFailure = new std::string("Falha ao carregar o módulo.");
+    }
+}
+
+__attribute__((destructor)) void onLibraryUnload()
+{
+    try {
+        ardel::plugin::unloadModule();
+    } catch (...) {
+    }
+    delete g_loadFailure;
+    g_loadFailure = nullptr;
+}
+
+} // namespace
+
+extern "C" {
+
+std::int32_t ARDEL_CALL DBSync(std::int32_t, pg_conn *handle, std::int32_t)
+{
+    return boundary([&] { ardel::plugin::DBSync(handle); });
+}
+
+std::int32_t ARDEL_CALL Ex_F_RDemonstrativoResultadoVendaFaturamento(std::int32_t, std::uint8_t modal)
+{
+    return boundary([&] { ardel::plugin::Ex_F_RDemonstrativoResultadoVendaFaturamento(modal != 0); });
+}
+
+std::int32_t ARDEL_CALL LibExit()
+{
+    return boundary([] { ardel::plugin::LibExit(); });
+}
+}

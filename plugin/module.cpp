@@ -1,0 +1,225 @@
+#include "module.h"
+
+#include "errors/error_form.h"
+#include "errors/hook.h"
+#include "plugin/report_form_shell.h"
+#include "session/datamodule.h"
+#include "session/db/query.h"
+#include "session/routines.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QVariant>
+
+#include <memory>
+
+namespace ardel::plugin {
+
+TF_Erro *F_Erro = nullptr;
+TDataModule_Library *DataModule_Library = nullptr;
+TF_RDemonstrativoResultadoVendaFaturamento *F_RDemonstrativoResultadoVendaFaturamento = nullptr;
+
+namespace {
+
+TModuleApplication *g_app = nullptr;
+QApplication *g_ownQApp = nullptr; // only when the host had none
+QString *g_dateFormat = nullptr;
+
+// Property of the QApplication through which the host's self-test finds us.
+constexpr char kAppProperty[] = "ardelModule";
+
+int g_argc = 1;
+char g_arg0[] = "ardel-plugin";
+char *g_argv[] = {g_arg0, nullptr};
+
+template <class T>
+void destroyVariable(T *&variable)
+{
+    T *instance = variable;
+    variable = nullptr;
+    delete instance;
+}
+
+} // namespace
+
+TModuleApplication::TModuleApplication()
+{
+    setObjectName(QStringLiteral("ArdelModuleApplication"));
+}
+
+TModuleApplication::~TModuleApplication()
+{
+    // Newest first: a report form goes before the shared windows.
+    for (auto it = m_owned.rbegin(); it != m_owned.rend(); ++it)
+        delete it->data();
+}
+
+TModuleApplication *TModuleApplication::instance() { return g_app; }
+
+void TModuleApplication::own(QWidget *w)
+{
+    m_owned.removeAll(QPointer<QWidget>());
+    m_owned.append(QPointer<QWidget>(w));
+}
+
+void TModuleApplication::selfTestRaise(const QString &message)
+{
+    guarded(this, [&] { throw std::runtime_error(message.toStdString()); });
+}
+
+void TModuleApplication::selfTestAbort()
+{
+    guarded(this, [] { throw SilentAbort(); });
+}
+
+QStringList TModuleApplication::selfTestState() const
+{
+    QStringList out;
+    if (!DataModule_Library) {
+        out << QStringLiteral("datamodule=0");
+        return out;
+    }
+    db::Connection &c = DataModule_Library->Database1;
+    out << QStringLiteral("connected=%1").arg(c.isConnected() ? 1 : 0)
+        << QStringLiteral("adopted=%1").arg(c.isAdopted() ? 1 : 0)
+        << QStringLiteral("language=%1").arg(DataModule_Library->siLangDispatcher_Main->activeLanguage());
+    for (const QString &line : c.params()) {
+        const QString name = line.section(QLatin1Char('='), 0, 0);
+        if (name.trimmed().compare(QLatin1String("PASSWORD"), Qt::CaseInsensitive) == 0)
+            out << QStringLiteral("param=") + name + QStringLiteral("=***");
+        else
+            out << QStringLiteral("param=") + line;
+    }
+    return out;
+}
+
+QString shortDateFormat()
+{
+    return g_dateFormat ? *g_dateFormat : QStringLiteral("dd/MM/yyyy");
+}
+
+void loadModule()
+{
+    if (!QCoreApplication::instance())
+        g_ownQApp = new QApplication(g_argc, g_argv);
+    else if (!qobject_cast<QApplication *>(QCoreApplication::instance()))
+        throw std::runtime_error("O programa hospedeiro não tem interface gráfica (QApplication).");
+
+    g_app = new TModuleApplication;
+    qApp->setProperty(kAppProperty, QVariant::fromValue<QObject *>(g_app));
+
+    // The search dialogs are created here once their code is part of the module.
+    F_Erro = g_app->createForm<TF_Erro>();
+    DataModule_Library = new TDataModule_Library(g_app);
+
+    g_dateFormat = new QString(QStringLiteral("dd/MM/yyyy"));
+}
+
+void unloadModule()
+{
+    // Windows that asked to be released must go while their code is loaded.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    if (g_app && qApp && qApp->property(kAppProperty).value<QObject *>() == g_app)
+        qApp->setProperty(kAppProperty, QVariant());
+    setExceptionHook({});
+    F_RDemonstrativoResultadoVendaFaturamento = nullptr;
+    F_Erro = nullptr;
+    DataModule_Library = nullptr;
+    delete g_app; // whatever is still alive: non-modal reports, shared windows
+    g_app = nullptr;
+    delete g_dateFormat;
+    g_dateFormat = nullptr;
+    delete g_ownQApp;
+    g_ownQApp = nullptr;
+}
+
+QString ParametrosSessaoBDE()
+{
+    QString list;
+    db::Query q(QStringLiteral("Data_Base"));
+    q.setSql(QStringLiteral("select * from ardel.ardel_session where name like '*BDE*%' order by n_value"));
+    q.open();
+    for (q.first(); !q.eof(); q.next()) {
+        QString name = q.fieldByName(QStringLiteral("name")).asString();
+        name.remove(QStringLiteral("*BDE*"));
+        list += name + QLatin1Char('=') + q.fieldByName(QStringLiteral("c_value")).asString() + QLatin1Char('\n');
+    }
+    q.close();
+    q.setSql(QStringLiteral("delete from ardel.ardel_session where name like '*BDE*%'"));
+    q.execSql();
+    return list;
+}
+
+void DBSync(pg_conn *handle)
+{
+    if (!g_app)
+        throw std::runtime_error("O módulo não foi carregado.");
+    setExceptionHook([](QObject *sender, const std::exception &e) {
+        if (!F_Erro)
+            throw std::runtime_error(e.what()); // the default box shows the raw text
+        F_Erro->Translate(sender, e);
+    });
+    db::Connection &db = DataModule_Library->Database1;
+    db.closeDataSets();
+    db.close();
+    db.adopt(handle);
+    const QString params = ParametrosSessaoBDE();
+    db.release();
+    db.setParamsText(params);
+    db.adopt(handle);
+
+    bool ok = false;
+    int language = db.paramValue(QStringLiteral("LANGUAGE")).trimmed().toInt(&ok);
+    if (!ok)
+        language = 1;
+    DataModule_Library->siLangDispatcher_Main->setActiveLanguage(language);
+}
+
+bool clocksTooFarApart(const QDateTime &server, const QDateTime &local)
+{
+    // The server's clock comes to the second; read the local one the same way.
+    QDateTime localSecond = local.addMSecs(500);
+    localSecond.setTime(QTime(localSecond.time().hour(), localSecond.time().minute(), localSecond.time().second()));
+    const qint64 threeHours = 3 * 3600;
+    return server.addSecs(-threeHours) > localSecond || server.addSecs(threeHours) < localSecond;
+}
+
+void ExibeRelatorio(QWidget *form, bool modal)
+{
+    // Both clocks are read whatever the flag says.
+    const QDateTime server = DataHoraServidor();
+    const QDateTime local = QDateTime::currentDateTime();
+    if (!modal) {
+        form->show();
+        return;
+    }
+    std::unique_ptr<QWidget> owned(form);
+    if (clocksTooFarApart(server, local)) {
+        QMessageBox box(QMessageBox::Warning, QStringLiteral("Aviso"),
+                        QStringLiteral("Data/hora do servidor é muito diferente do computador local."),
+                        QMessageBox::Ok);
+        box.setObjectName(QStringLiteral("ardelClockWarning"));
+        box.exec();
+        return;
+    }
+    if (auto *dialog = qobject_cast<QDialog *>(form))
+        dialog->exec();
+}
+
+void Ex_F_RDemonstrativoResultadoVendaFaturamento(bool modal)
+{
+    if (!g_app)
+        throw std::runtime_error("O módulo não foi carregado.");
+    F_RDemonstrativoResultadoVendaFaturamento = g_app->createForm<TF_RDemonstrativoResultadoVendaFaturamento>();
+    ExibeRelatorio(F_RDemonstrativoResultadoVendaFaturamento, modal);
+}
+
+void LibExit()
+{
+    destroyVariable(F_Erro);
+    destroyVariable(DataModule_Library);
+    // F_Erro is gone: failures from now on get the plain box.
+    setExceptionHook({});
+}
+
+} // namespace ardel::plugin
