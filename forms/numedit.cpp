@@ -188,6 +188,20 @@ bool TNumEdit::insertTyped(const QString &s)
     return true;
 }
 
+bool TNumEdit::event(QEvent *event)
+{
+    // Control characters that the filter refuses anyway (Ctrl+Z, Ctrl+A...)
+    // are left to the window's shortcuts instead of the edit's own.
+    if (event->type() == QEvent::ShortcutOverride) {
+        const QChar ch = typedCharacter(static_cast<QKeyEvent *>(event));
+        if (!ch.isNull() && ch.unicode() < 0x20 && ch != kBackspace && ch != kCtrlC && ch != kCtrlV && ch != kCtrlX) {
+            event->ignore();
+            return true;
+        }
+    }
+    return QLineEdit::event(event);
+}
+
 void TNumEdit::keyPressEvent(QKeyEvent *event)
 {
     event->ignore();

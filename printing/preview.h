@@ -1,0 +1,91 @@
+#pragma once
+
+#include <QDialog>
+
+class QComboBox;
+class QFrame;
+class QKeyEvent;
+class QLabel;
+class QMenu;
+class QAction;
+class QToolButton;
+
+namespace ardel {
+
+class PageViewer;
+class PreviewSource;
+class TNumEdit;
+
+// The modal preview of a generated report: page viewer, tool bar with close
+// and print, page navigation with the page-number box, zoom list, status line
+// and a context menu with shortcuts. The report is generated into the viewer
+// the first time the page-number box gets the focus.
+class TF_Preview : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit TF_Preview(QWidget *parent = nullptr);
+    ~TF_Preview() override;
+
+    // Shows the report (set up, queries open) modally; returns when the window
+    // closes. The report is not taken over.
+    void Execute(PreviewSource &report);
+
+    PageViewer *ppViewer1;
+    QFrame *Panel1;
+    QLabel *L_Status;
+    QFrame *ToolBar1;
+    QToolButton *B_Sair;
+    QToolButton *B_Imprime;
+    QFrame *ToolButton7;
+    QFrame *Panel4;
+    QFrame *Panel2;
+    QToolButton *SpeedButton3;
+    QToolButton *SpeedButton4;
+    QToolButton *SpeedButton5;
+    QToolButton *SpeedButton6;
+    TNumEdit *NumEdit1;
+    QLabel *Label2;
+    QFrame *Panel3;
+    QLabel *Label3;
+    QMenu *PopupMenu1;
+    QAction *Imprime1;
+    QAction *N1;
+    QAction *Irparapgina1;
+    QAction *Zoom1;
+    QAction *N3;
+    QAction *Sair1;
+    QComboBox *AdrockComboBox1;
+
+    // Handlers.
+    void FormShow();
+    void NumEdit1Enter();
+    void NumEdit1Exit();
+    void NumEdit1KeyDown(QKeyEvent *event);
+    void ppViewer1PageChange();
+    void ppViewer1StatusChange();
+    void AdrockComboBox1Change();
+    void SpeedButton1Click(); // print; bound to no control
+    void SpeedButton2Click(); // close; bound to no control
+    void SpeedButton3Click();
+    void SpeedButton4Click();
+    void SpeedButton5Click();
+    void SpeedButton6Click();
+    void B_ImprimeClick();
+    void B_SairClick();
+    void Imprime1Click();
+    void Irparapgina1Click();
+    void Zoom1Click();
+    void Sair1Click();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    bool Executed = false;
+};
+
+// The application's shared preview instance while one is open.
+extern TF_Preview *F_Preview;
+
+} // namespace ardel

@@ -1,0 +1,105 @@
+#pragma once
+
+#include <QDialog>
+
+#include <functional>
+#include <memory>
+
+class QFrame;
+class QKeyEvent;
+class QPrintDialog;
+class QPrinter;
+class QToolButton;
+class QVBoxLayout;
+
+namespace reportengine {
+class Report;
+}
+
+namespace ardel {
+
+namespace db {
+class Query;
+}
+
+class LangDispatcher;
+class PreviewSource;
+class TsiLang;
+
+// Base of every report form: the tool bar with the report actions, the guard
+// that lets only one view or print run at a time, Enter-key navigation and
+// the preview of a report.
+//
+// A descendant overrides B_VisualizaClick (and B_ImprimeClick; one handler may
+// serve both by calling the other with the same Sender) and calls the
+// inherited FormShow from its own. Its controls go into clientLayout().
+class TF_Print_Form5 : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit TF_Print_Form5(QWidget *parent = nullptr, LangDispatcher *dispatcher = nullptr);
+    ~TF_Print_Form5() override;
+
+    // Binds the translation component to the module's language dispatcher.
+    void setLangDispatcher(LangDispatcher *dispatcher);
+
+    QPrintDialog *PrintDialog1 = nullptr; // made on first use
+    QFrame *Panel_ToolBar;
+    QFrame *Panel_TopToolBar;
+    QFrame *ToolBar1;
+    QToolButton *B_Sair;
+    QToolButton *B_Imprime;
+    QToolButton *B_Visualiza;
+    QFrame *Bevel_Panel;
+    QToolButton *B_Envia;
+    TsiLang *siLang_F_Print_Form5;
+    QToolButton *B_Exportar;
+    QFrame *ToolButton1;
+
+    // For descendants; the sales result form does not use them.
+    db::Query *MainTable = nullptr;
+    reportengine::Report *ppRelatorio = nullptr;
+    int QuantidadeColunas = 0;
+    int forma_exportar = 0;
+    QString caminho;
+
+    virtual void FormShow();
+    virtual void B_VisualizaClick(QObject *Sender);
+    virtual void B_ImprimeClick(QObject *Sender);
+    void B_SairClick(QObject *Sender);
+    void B_ConfiguraClick(QObject *Sender);
+    void ToolButton6Click(QObject *Sender);
+    // Enter-key navigation; true when the key was swallowed.
+    bool FormKeyPress(QKeyEvent *event);
+
+    // Shows the report in the preview window; returns when it closes.
+    void Preview(QObject *Sender, PreviewSource &Report);
+
+    // Export to a spreadsheet or a PDF file.
+    void exportar_excel(db::Query *Q_Registro, const QString &caminho, int NumeroTotalColunas);
+    void exportar_excel2(db::Query *Q_Registro, const QString &caminho);
+    void exportar_pdf(reportengine::Report *ppRelatorio, const QString &caminho);
+    void exportar_relatorio(db::Query *Q_Registro, reportengine::Report *ppRelatorio, int NumeroTotalColunas);
+
+    QPrinter *printer(); // the printer that B_ConfiguraClick sets up
+    QVBoxLayout *clientLayout() const { return m_client; }
+    bool actionRunning() const { return BotaoClicado; }
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void FormCreate();
+    void VisualizaProtegidoClick(QObject *Sender);
+    void ImprimeProtegidoClick(QObject *Sender);
+    void runProtected(const std::function<void(QObject *)> &handler, QObject *Sender);
+
+    bool BotaoClicado = false;
+    std::function<void(QObject *)> EventoVisualizaFilho;
+    std::function<void(QObject *)> EventoImprimeFilho;
+    std::unique_ptr<QPrinter> m_printer;
+    QVBoxLayout *m_client = nullptr;
+};
+
+} // namespace ardel
