@@ -1,0 +1,129 @@
+#include "querypipeline.h"
+
+#include "session/db/query.h"
+
+namespace reportengine {
+
+using ardel::db::FieldType;
+
+QueryPipeline::QueryPipeline(ardel::db::Query &query)
+    : m_query(query)
+{
+}
+
+int QueryPipeline::recordCount() const
+{
+    return m_query.isActive() ? m_query.recordCount() : 0;
+}
+
+int QueryPipeline::recordIndex() const
+{
+    if (!m_query.isActive() || m_query.isEmpty())
+        return 0;
+    if (m_query.eof())
+        return m_query.recordCount();
+    return m_query.recNo() - 1;
+}
+
+void QueryPipeline::moveTo(int index)
+{
+    if (!m_query.isActive())
+        return;
+    const int n = m_query.recordCount();
+    if (n == 0)
+        return;
+    if (index >= n) {
+        m_query.last();
+        m_query.next(); // past the last row: eof
+        return;
+    }
+    m_query.setRecNo(std::max(index, 0) + 1);
+}
+
+bool QueryPipeline::onRow() const
+{
+    return m_query.isActive() && !m_query.isEmpty() && !m_query.eof();
+}
+
+int QueryPipeline::fieldIndex(const QString &name) const
+{
+    if (!m_query.isActive() || !m_query.hasField(name))
+        return -1;
+    return m_query.fieldByName(name).index();
+}
+
+FieldKind QueryPipeline::fieldKind(int field) const
+{
+    switch (m_query.field(field).type()) {
+    case FieldType::Integer:
+    case FieldType::Float:
+        return FieldKind::Number;
+    case FieldType::Date:
+        return FieldKind::Date;
+    case FieldType::DateTime:
+        return FieldKind::DateTime;
+    case FieldType::Blob:
+        return FieldKind::Bytes;
+    default:
+        return FieldKind::Text;
+    }
+}
+
+bool QueryPipeline::isNull(int field) const
+{
+    return !onRow() || m_query.field(field).isNull();
+}
+
+QString QueryPipeline::text(int field) const
+{
+    if (!onRow())
+        return {};
+    const auto f = m_query.field(field);
+    switch (f.type()) {
+    case FieldType::Date:
+        return f.isNull() ? QString() : f.asDate().toString(QStringLiteral("dd/MM/yyyy"));
+    case FieldType::Float:
+    case FieldType::Integer:
+        return f.isNull() ? QString() : number(field).toString();
+    default:
+        return f.asString();
+    }
+}
+
+Decimal QueryPipeline::number(int field) const
+{
+    if (!onRow())
+        return {};
+    const auto f = m_query.field(field);
+    if (f.isNull())
+        return {};
+    switch (f.type()) {
+    case FieldType::Integer:
+        return Decimal(f.asInteger());
+    case FieldType::Float:
+        return f.isNumeric() ? Decimal::fromString(f.asDecimal()) : Decimal::fromDouble(f.asFloat());
+    default:
+        return Decimal::fromString(f.asString());
+    }
+}
+
+QDateTime QueryPipeline::dateTime(int field) const
+{
+    if (!onRow())
+        return {};
+    const auto f = m_query.field(field);
+    if (f.isNull())
+        return {};
+    if (f.type() == FieldType::Date)
+        return QDateTime(f.asDate(), QTime(0, 0));
+    return f.asDateTime();
+}
+
+QByteArray QueryPipeline::bytes(int field) const
+{
+    if (!onRow())
+        return {};
+    return m_query.field(field).asBlob();
+}
+
+} // namespace reportengine

@@ -1,0 +1,138 @@
+#include "decimal.h"
+#include "displayformat.h"
+#include "report.h"
+
+#include <QtTest>
+
+using namespace reportengine;
+
+class DisplayFormatTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init() { QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil)); }
+    void cleanupTestCase() { QLocale::setDefault(QLocale::c()); }
+
+    void numbers_data()
+    {
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<QString>("value"); // decimal text, or "d:" + a double
+        QTest::addColumn<QString>("expected");
+
+        QTest::newRow("qty thousands") << "#,0;-#,0" << "1234567.4" << "1.234.567";
+        QTest::newRow("qty negative half away") << "#,0;-#,0" << "-1234.5" << "-1.235";
+        QTest::newRow("qty zero") << "#,0;-#,0" << "0" << "0";
+        QTest::newRow("qty rounds to zero, no sign") << "#,0;-#,0" << "-0.4" << "0";
+        QTest::newRow("qty half up") << "#,0;-#,0" << "0.5" << "1";
+        QTest::newRow("qty half negative") << "#,0;-#,0" << "-0.5" << "-1";
+        QTest::newRow("weight") << "#,0.000;-#,0.000" << "1234.5675" << "1.234,568";
+        QTest::newRow("weight tiny negative") << "#,0.000;-#,0.000" << "-0.0004" << "0,000";
+        QTest::newRow("weight pads") << "#,0.000;-#,0.000" << "2" << "2,000";
+        QTest::newRow("money double 2.675") << "#,0.00;-#,0.00" << "d:2.675" << "2,68";
+        QTest::newRow("money double 1.005") << "#,0.00;-#,0.00" << "d:1.005" << "1,01";
+        QTest::newRow("money double -2.675") << "#,0.00;-#,0.00" << "d:-2.675" << "-2,68";
+        QTest::newRow("money double 0.115") << "#,0.00;-#,0.00" << "d:0.115" << "0,12";
+        QTest::newRow("money million") << "#,0.00;-#,0.00" << "1000000" << "1.000.000,00";
+        QTest::newRow("money 0.125") << "#,0.00;-#,0.00" << "0.125" << "0,13";
+        QTest::newRow("money big exact") << "#,0.00;-#,0.00" << "123456789012345.675" << "123.456.789.012.345,68";
+        QTest::newRow("money just below half") << "#,0.00;-#,0.00" << "0.12499999" << "0,12";
+        QTest::newRow("one section negative") << "#,##0.00" << "-1234.5" << "-1.234,50";
+        QTest::newRow("one section small") << "#,##0.00" << "0.5" << "0,50";
+        QTest::newRow("odd grouping") << "#,###0.000" << "12345.6789" << "12.345,679";
+        QTest::newRow("odd grouping zero") << "#,###0.000" << "0" << "0,000";
+        QTest::newRow("percent literal") << "0.00 %" << "12.345" << "12,35 %";
+        QTest::newRow("percent negative") << "0.00 %" << "-3.2" << "-3,20 %";
+        QTest::newRow("six digits") << "000000" << "42" << "000042";
+        QTest::newRow("six digits overflow") << "000000" << "1234567" << "1234567";
+        QTest::newRow("two decimals") << "0.00" << "d:2.675" << "2,68";
+        QTest::newRow("two decimals half cent") << "0.00" << "0.005" << "0,01";
+        QTest::newRow("two decimals negative half cent") << "0.00" << "-0.005" << "-0,01";
+        QTest::newRow("count footer") << "Total:,0" << "1234" << "Total:1.234";
+        QTest::newRow("count footer zero") << "Total:,0" << "0" << "Total:0";
+        QTest::newRow("zero section") << "#,0;-#,0;\"zero\"" << "0" << "zero";
+        QTest::newRow("quoted prefix") << "'R$ '#,0.00" << "5" << "R$ 5,00";
+        QTest::newRow("optional digits only") << "#.##" << "0.5" << ",5";
+        QTest::newRow("no format plain") << "" << "1.50" << "1,5";
+        QTest::newRow("no format no grouping") << "" << "1234.5" << "1234,5";
+        QTest::newRow("no format negative") << "" << "-7" << "-7";
+    }
+
+    void numbers()
+    {
+        QFETCH(QString, format);
+        QFETCH(QString, value);
+        QFETCH(QString, expected);
+        const Decimal v = value.startsWith(QLatin1String("d:")) ? Decimal::fromDouble(value.mid(2).toDouble())
+                                                                : Decimal::fromString(value);
+        QCOMPARE(NumberFormat(format).format(v), expected);
+    }
+
+    void separatorsFollowTheLocale()
+    {
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+        QCOMPARE(formatFloat(QStringLiteral("#,0.00;-#,0.00"), -1234.5), QStringLiteral("-1,234.50"));
+        QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
+        QCOMPARE(formatFloat(QStringLiteral("#,0.00;-#,0.00"), -1234.5), QStringLiteral("-1.234,50"));
+    }
+
+    void dates_data()
+    {
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("print time") << "dd/mm/yyyy hh:nn" << "05/03/2024 07:08";
+        QTest::newRow("short date") << "dd/mm/yyyy" << "05/03/2024";
+        QTest::newRow("no padding") << "d/m/yy" << "5/3/24";
+        QTest::newRow("minutes after hour") << "hh:mm" << "07:08";
+        QTest::newRow("seconds and literal") << "hh:nn:ss 'h'" << "07:08:09 h";
+    }
+
+    void dates()
+    {
+        QFETCH(QString, format);
+        QFETCH(QString, expected);
+        QCOMPARE(formatDateTime(format, QDateTime(QDate(2024, 3, 5), QTime(7, 8, 9))), expected);
+    }
+
+    void decimalSumsAreExact()
+    {
+        Decimal s;
+        for (int i = 0; i < 10; ++i)
+            s += Decimal::fromDouble(0.1);
+        QCOMPARE(s.toString(), QStringLiteral("1"));
+        QCOMPARE((Decimal::fromString(u"1234567890123.45") - Decimal::fromString(u"0.05")).toString(),
+                 QStringLiteral("1234567890123.4"));
+        QCOMPARE(Decimal::fromString(u"10").divided(Decimal(3), 4).toString(), QStringLiteral("3.3333"));
+        QCOMPARE(Decimal::fromString(u"-2").divided(Decimal(3), 2).toString(), QStringLiteral("-0.67"));
+        Decimal bad;
+        QVERIFY(!Decimal::parse(u"12a", &bad));
+        QVERIFY(!Decimal::parse(u"", &bad));
+        QCOMPARE(Decimal::fromString(u"1.5e-3").toString(), QStringLiteral("0.0015"));
+    }
+
+    void integerVariableRoundsHalfToEven_data()
+    {
+        QTest::addColumn<double>("value");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("2.5") << 2.5 << "2";
+        QTest::newRow("3.5") << 3.5 << "4";
+        QTest::newRow("-2.5") << -2.5 << "-2";
+        QTest::newRow("2.4999") << 2.4999 << "2";
+        QTest::newRow("2.5001") << 2.5001 << "3";
+    }
+
+    void integerVariableRoundsHalfToEven()
+    {
+        QFETCH(double, value);
+        QFETCH(QString, expected);
+        Variable v(QStringLiteral("vQtde"), VariableType::Integer);
+        v.setValue(value);
+        QCOMPARE(v.value().toString(), expected);
+        Variable r(QStringLiteral("vPeso"), VariableType::Real);
+        r.setValue(value);
+        QCOMPARE(r.value(), Decimal::fromDouble(value));
+    }
+};
+
+QTEST_MAIN(DisplayFormatTest)
+#include "displayformat_test.moc"

@@ -1,0 +1,542 @@
+// Small reports over small tables in a private database, written to PDF and
+// read back with their positions.
+
+#include "pdfwords.h"
+#include "querypipeline.h"
+#include "report.h"
+#include "scratchdb.h"
+#include "session/db/connection.h"
+#include "session/db/query.h"
+
+#include <QBuffer>
+#include <QImage>
+#include <QPainter>
+#include <QtTest>
+
+using namespace reportengine;
+using ardel::db::Connection;
+using ardel::db::Query;
+
+namespace {
+
+Label *label(Band &b, const QString &text, double left, double top, double width, double size = 7,
+             bool bold = false, Align a = Align::Left)
+{
+    auto *l = b.add<Label>(QString(), text);
+    l->setGeometry(left, top, width, 3.5);
+    l->font.size = size;
+    l->font.bold = bold;
+    l->alignment = a;
+    return l;
+}
+
+DBText *field(Band &b, Pipeline *p, const QString &name, double left, double top, double width,
+              const QString &fmt = {}, Align a = Align::Right)
+{
+    auto *t = b.add<DBText>(name, p, name, fmt);
+    t->setGeometry(left, top, width, 3.5);
+    t->font.size = 7;
+    t->alignment = a;
+    return t;
+}
+
+DBCalc *sum(Band &b, Pipeline *p, const QString &fieldName, Group *g, double left, double top, double width,
+            const QString &fmt)
+{
+    auto *c = b.add<DBCalc>(QString(), p, fieldName, CalcKind::Sum, g, fmt);
+    c->setGeometry(left, top, width, 3.5);
+    c->font.size = 7;
+    c->font.bold = true;
+    return c;
+}
+
+void pageFrame(Report &r, const QString &title)
+{
+    r.page.paper = QSizeF(210, 297);
+    r.page.orientation = Orientation::Portrait;
+    r.pageHeader().height = 12;
+    label(r.pageHeader(), title, 0, 2, 197, 12, true);
+    auto *rule = r.pageHeader().add<Line>();
+    rule->setGeometry(0, 10, 197, 1);
+    r.pageFooter().height = 6;
+    label(r.pageFooter(), QStringLiteral("Página:"), 160, 1, 15);
+    auto *pn = r.pageFooter().add<SystemVariable>(QStringLiteral("pagina"), SystemValue::PageNumber);
+    pn->setGeometry(175, 1, 20, 3.5);
+    pn->font.size = 7;
+}
+
+} // namespace
+
+class LayoutTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<testsupport::ScratchDb> m_db;
+    std::unique_ptr<Connection> m_conn;
+    QTemporaryDir m_dir;
+
+    // ENGINE_TEST_OUT keeps the PDFs for a look.
+    QString pdf(const QString &name) const
+    {
+        const QString keep = qEnvironmentVariable("ENGINE_TEST_OUT");
+        return (keep.isEmpty() ? m_dir.path() : keep) + u'/' + name + QStringLiteral(".pdf");
+    }
+
+    std::unique_ptr<Query> open(const QString &sql)
+    {
+        auto q = std::make_unique<Query>(*m_conn);
+        q->setSql(sql);
+        q->open();
+        return q;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
+        m_db = std::make_unique<testsupport::ScratchDb>();
+        m_db->exec(R"(
+            create table eng_venda (data date, agente int, produto text, qtde numeric, valor numeric);
+            insert into eng_venda values
+              ('2026-03-02', 42, 'Parafuso', 10, 1234.50),
+              ('2026-03-02', 42, 'Porca', 3, 0.125),
+              ('2026-03-02', 7, 'Arruela', 5, -20.00),
+              ('2026-03-03', 42, 'Parafuso', 1, 2.675),
+              ('2026-03-03', 42, 'Prego', 0, 100.00);
+            create table eng_devol (data date, tipo text, valor numeric);
+            insert into eng_devol values
+              ('2026-03-02', 'Devolucao', 30.00),
+              ('2026-03-02', 'Bonificacao', 4.50),
+              ('2026-03-04', 'Devolucao', 999.00);
+            create table eng_item (grupo int, n int, texto text);
+            insert into eng_item select g, n, 'Linha ' || g || '-' || n
+              from generate_series(1, 3) g, generate_series(1, 30) n;
+            create table eng_logo (id int, img bytea);
+        )");
+        m_conn = std::make_unique<Connection>();
+        m_conn->setParams({QStringLiteral("SERVER NAME=dbname=") + QString::fromStdString(m_db->name())});
+        m_conn->open();
+        QVERIFY(m_dir.isValid());
+    }
+
+    void cleanupTestCase()
+    {
+        m_conn.reset();
+        m_db.reset();
+    }
+
+    // Two nested groups: headers before, footers after their records, with
+    // sums reset at their own group and a grand total.
+    void groupBreakWithHeaderAndFooterSums()
+    {
+        auto q = open(QStringLiteral("select * from eng_venda order by data, agente desc, produto"));
+        QueryPipeline p(*q);
+        Report r;
+        r.pipeline = &p;
+        pageFrame(r, QStringLiteral("Vendas"));
+        Group &gd = r.addGroup(QStringLiteral("data"));
+        Group &ga = r.addGroup(QStringLiteral("agente"));
+        gd.header().height = 5;
+        label(gd.header(), QStringLiteral("Data:"), 0, 0, 20, 8, true);
+        field(gd.header(), &p, QStringLiteral("data"), 20, 0, 30, {}, Align::Left);
+        ga.header().height = 5;
+        label(ga.header(), QStringLiteral("Agente:"), 5, 0, 20, 8, true);
+        field(ga.header(), &p, QStringLiteral("agente"), 25, 0, 15, QStringLiteral("000000"), Align::Center);
+        r.detail().height = 4;
+        field(r.detail(), &p, QStringLiteral("produto"), 10, 0, 40, {}, Align::Left);
+        field(r.detail(), &p, QStringLiteral("qtde"), 60, 0, 20, QStringLiteral("#,0;-#,0"));
+        field(r.detail(), &p, QStringLiteral("valor"), 90, 0, 30, QStringLiteral("#,0.00;-#,0.00"));
+        ga.footer().height = 5;
+        label(ga.footer(), QStringLiteral("Total Agente:"), 10, 0, 30, 7, true);
+        sum(ga.footer(), &p, QStringLiteral("qtde"), &ga, 60, 0, 20, QStringLiteral("#,0;-#,0"));
+        sum(ga.footer(), &p, QStringLiteral("valor"), &ga, 90, 0, 30, QStringLiteral("#,0.00;-#,0.00"));
+        gd.footer().height = 5;
+        label(gd.footer(), QStringLiteral("Total Data:"), 0, 0, 30, 7, true);
+        sum(gd.footer(), &p, QStringLiteral("valor"), &gd, 90, 0, 30, QStringLiteral("#,0.00;-#,0.00"));
+        auto *avg = gd.footer().add<DBCalc>(QString(), &p, QStringLiteral("valor"), CalcKind::Average, &gd,
+                                            QStringLiteral("#,0.00;-#,0.00"));
+        avg->setGeometry(130, 0, 30, 3.5);
+        avg->font.size = 7;
+        r.summary().height = 6;
+        label(r.summary(), QStringLiteral("Total Geral:"), 0, 1, 30, 7, true);
+        sum(r.summary(), &p, QStringLiteral("valor"), nullptr, 90, 1, 30, QStringLiteral("#,0.00;-#,0.00"));
+        r.writePdf(pdf(QStringLiteral("groups")));
+
+        const auto doc = pdfwords::read(pdf(QStringLiteral("groups")));
+        QCOMPARE(doc.pageCount(), 1);
+        // Lines in reading order, as a person would check them.
+        QStringList lines;
+        double lastY = -1;
+        QVector<pdfwords::Word> ws = doc.words;
+        std::stable_sort(ws.begin(), ws.end(), [](auto &a, auto &b) { return a.yMid() < b.yMid(); });
+        for (const auto &w : ws) {
+            if (w.yMid() > 280)
+                continue; // page footer
+            if (lastY < 0 || std::abs(w.yMid() - lastY) > 0.8) {
+                lines << doc.lineText(1, w.yMid());
+                lastY = w.yMid();
+            }
+        }
+        const QStringList expected = {
+            QStringLiteral("Vendas"),
+            QStringLiteral("Data: 02/03/2026"),
+            QStringLiteral("Agente: 000042"),
+            QStringLiteral("Parafuso 10 1.234,50"),
+            QStringLiteral("Porca 3 0,13"),
+            QStringLiteral("Total Agente: 13 1.234,63"),
+            QStringLiteral("Agente: 000007"),
+            QStringLiteral("Arruela 5 -20,00"),
+            QStringLiteral("Total Agente: 5 -20,00"),
+            // (1234.50 + 0.125 - 20) = 1214.625 -> 1.214,63; average 404.875 -> 404,88
+            QStringLiteral("Total Data: 1.214,63 404,88"),
+            QStringLiteral("Data: 03/03/2026"),
+            QStringLiteral("Agente: 000042"),
+            QStringLiteral("Parafuso 1 2,68"),
+            QStringLiteral("Prego 0 100,00"),
+            QStringLiteral("Total Agente: 1 102,68"),
+            QStringLiteral("Total Data: 102,68 51,34"),
+            QStringLiteral("Total Geral: 1.317,30"),
+        };
+        QCOMPARE(lines, expected);
+        // Right-aligned numbers end at the right edge of their box (margin 6.35 + 120).
+        for (const auto &w : doc.find(QStringLiteral("1.234,50")))
+            QVERIFY2(std::abs(w.xMax - 126.35) < 0.3, qPrintable(QString::number(w.xMax)));
+        QCOMPARE(doc.find(QStringLiteral("Página:")).size(), 1);
+    }
+
+    // A group kept together that does not fit in what is left of a page
+    // starts on the next one; without the setting it is split.
+    void groupKeptTogetherMovesToNextPage_data()
+    {
+        QTest::addColumn<bool>("keep");
+        QTest::newRow("kept together") << true;
+        QTest::newRow("not kept") << false;
+    }
+
+    void groupKeptTogetherMovesToNextPage()
+    {
+        QFETCH(bool, keep);
+        auto q = open(QStringLiteral("select * from eng_item order by grupo, n"));
+        QueryPipeline p(*q);
+        Report r;
+        r.pipeline = &p;
+        pageFrame(r, QStringLiteral("Itens"));
+        Group &g = r.addGroup(QStringLiteral("grupo"));
+        g.keepTogether = keep;
+        g.header().height = 6;
+        label(g.header(), QStringLiteral("Grupo"), 0, 1, 20, 8, true);
+        field(g.header(), &p, QStringLiteral("grupo"), 20, 1, 10, {}, Align::Left);
+        g.footer().height = 5;
+        label(g.footer(), QStringLiteral("Fim"), 0, 0, 20, 7, true);
+        field(g.footer(), &p, QStringLiteral("grupo"), 20, 0, 10, {}, Align::Left);
+        // 30 rows of 5 mm plus 11 mm of bands: 161 mm a group; a page body is
+        // 297 - 2*6.35 - 12 - 6 = 266.3 mm, so the second group cannot fit
+        // after the first.
+        r.detail().height = 5;
+        field(r.detail(), &p, QStringLiteral("texto"), 10, 0, 60, {}, Align::Left);
+        r.writePdf(pdf(QStringLiteral("keep")));
+        const auto doc = pdfwords::read(pdf(QStringLiteral("keep")));
+        const auto g2 = doc.find(QStringLiteral("2")).isEmpty() ? QVector<pdfwords::Word>() : QVector<pdfwords::Word>();
+        Q_UNUSED(g2);
+        // Where does group 2 start?
+        int headerPage = 0;
+        for (const auto &w : doc.find(QStringLiteral("Grupo")))
+            if (doc.lineText(w.page, w.yMid()) == QLatin1String("Grupo 2"))
+                headerPage = w.page;
+        const auto first = doc.find(QStringLiteral("2-1"));
+        const auto last = doc.find(QStringLiteral("2-30"));
+        QCOMPARE(first.size(), 1);
+        QCOMPARE(last.size(), 1);
+        if (keep) {
+            QCOMPARE(headerPage, 2);
+            QCOMPARE(first[0].page, 2);
+            QCOMPARE(last[0].page, 2);
+            // It starts right under the page header.
+            QVERIFY(doc.find(QStringLiteral("Grupo"), 2).first().yMin < 6.35 + 12 + 3);
+        } else {
+            QCOMPARE(headerPage, 1);
+            QCOMPARE(first[0].page, 1);
+            QCOMPARE(last[0].page, 2);
+        }
+        // Every page carries its number in the footer, at the same height.
+        for (int pg = 1; pg <= doc.pageCount(); ++pg) {
+            const auto lbl = doc.find(QStringLiteral("Página:"), pg);
+            QCOMPARE(lbl.size(), 1);
+            QCOMPARE(doc.lineText(pg, lbl[0].yMid()), QStringLiteral("Página: %1").arg(pg));
+            QVERIFY(std::abs(lbl[0].yMid() - doc.find(QStringLiteral("Página:"), 1)[0].yMid()) < 0.01);
+            QVERIFY(lbl[0].yMin > 297 - 6.35 - 6);
+        }
+    }
+
+    // A memo that grows pushes the region under it down; a short one leaves
+    // it at its place. The break of the wrapped lines is the same on every
+    // device: the page model is painted as it was laid out.
+    void stretchingMemoPushesRegionDown()
+    {
+        auto q = open(QStringLiteral(
+            "select 1 as id, 'curto' as texto union all "
+            "select 2, repeat('palavra longa ', 40) || 'fim' order by id"));
+        QueryPipeline p(*q);
+        Report r;
+        r.pipeline = &p;
+        pageFrame(r, QStringLiteral("Memo"));
+        r.detail().height = 12;
+        auto *memo = r.detail().add<DBMemo>(QStringLiteral("memo"), &p, QStringLiteral("texto"));
+        memo->setGeometry(10, 0, 50, 4);
+        memo->font.size = 8;
+        auto *region = r.detail().add<Region>(QStringLiteral("regiao"));
+        region->setGeometry(0, 6, 100, 5);
+        region->shiftRelativeTo = memo;
+        auto *below = region->add<Label>(QString(), QStringLiteral("Abaixo"));
+        below->setGeometry(2, 1, 30, 3.5);
+        below->font.size = 8;
+        auto *rule = region->add<Line>();
+        rule->setGeometry(0, 0, 100, 1);
+
+        r.writePdf(pdf(QStringLiteral("memo")));
+        const auto doc = pdfwords::read(pdf(QStringLiteral("memo")));
+        const auto abaixo = doc.find(QStringLiteral("Abaixo"));
+        QCOMPARE(abaixo.size(), 2);
+        const double top = 6.35 + 12; // first detail band
+        // Short memo: the region sits at its design place (6 + 1 mm into the band).
+        QVERIFY2(std::abs(abaixo[0].yMin - (top + 7)) < 1.0, qPrintable(QString::number(abaixo[0].yMin)));
+        // Long memo: the region is under its last line, 2 mm gap kept.
+        const auto fim = doc.find(QStringLiteral("fim"));
+        QCOMPARE(fim.size(), 1);
+        QVERIFY(abaixo[1].yMin > fim[0].yMax + 1.5);
+        QVERIFY(abaixo[1].yMin < fim[0].yMax + 4.0);
+        // The memo's lines stay inside its 50 mm width.
+        for (const auto &w : doc.find(QStringLiteral("palavra")))
+            QVERIFY(w.xMax <= 6.35 + 10 + 50 + 0.2);
+
+        // Lines from the page model equal the lines found in the PDF.
+        auto screen = r.generate();
+        QStringList modelLines;
+        for (const auto &item : screen->page(0).items)
+            if (auto *t = std::get_if<TextItem>(&item); t && t->text.startsWith(QLatin1String("palavra")))
+                modelLines << t->text;
+        QStringList pdfLines;
+        for (const auto &w : doc.words)
+            if (w.text == QLatin1String("palavra") && w.xMin < 6.35 + 10 + 1)
+                pdfLines << doc.lineText(1, w.yMid());
+        QCOMPARE(pdfLines, modelLines);
+        QVERIFY(modelLines.size() >= 5);
+        // And painting the model on a 96 dpi image runs through the same routine.
+        QImage img(qRound(210 / 25.4 * 96), qRound(297 / 25.4 * 96), QImage::Format_RGB32);
+        img.fill(Qt::white);
+        QPainter painter(&img);
+        screen->paintPage(0, painter);
+        painter.end();
+        QVERIFY(img.pixelColor(img.width() / 2, 1) == QColor(Qt::white));
+    }
+
+    // The date footer restricts the returns query to its date; the
+    // sub-report prints only those rows, and the net line under it moves
+    // down with it.
+    void subReportFilteredPerGroup()
+    {
+        auto sales = open(QStringLiteral(
+            "select data, sum(valor) over (partition by data) as total_data, produto, valor "
+            "from eng_venda order by data, produto"));
+        auto returns = open(QStringLiteral("select data, tipo, valor from eng_devol order by data, tipo"));
+        QueryPipeline sp(*sales), rp(*returns);
+        Report r;
+        r.pipeline = &sp;
+        pageFrame(r, QStringLiteral("Liquido"));
+        Group &gd = r.addGroup(QStringLiteral("data"));
+        gd.header().height = 5;
+        label(gd.header(), QStringLiteral("Data:"), 0, 0, 20, 8, true);
+        field(gd.header(), &sp, QStringLiteral("data"), 20, 0, 30, {}, Align::Left);
+        r.detail().height = 4;
+        field(r.detail(), &sp, QStringLiteral("produto"), 10, 0, 40, {}, Align::Left);
+        field(r.detail(), &sp, QStringLiteral("valor"), 90, 0, 30, QStringLiteral("#,0.00;-#,0.00"));
+
+        Band &f = gd.footer();
+        f.height = 20;
+        label(f, QStringLiteral("Total Data:"), 0, 0, 30, 7, true);
+        field(f, &sp, QStringLiteral("total_data"), 90, 0, 30, QStringLiteral("#,0.00;-#,0.00"));
+        auto *sub = f.add<SubReport>(QStringLiteral("devol"));
+        sub->setGeometry(0, 5, 197, 5);
+        Report &child = sub->report();
+        child.pipeline = &rp;
+        child.title().height = 5;
+        auto *bar = child.title().add<Shape>();
+        bar->setGeometry(0, 0, 197, 4.5);
+        bar->brush = QColor(0xC0, 0xC0, 0xC0);
+        bar->penWidth = 0;
+        label(child.title(), QStringLiteral("Devolucoes"), 2, 0.5, 50, 8, true);
+        child.detail().height = 4;
+        field(child.detail(), &rp, QStringLiteral("tipo"), 10, 0, 40, {}, Align::Left);
+        field(child.detail(), &rp, QStringLiteral("valor"), 90, 0, 30, QStringLiteral("#,0.00;-#,0.00"));
+        child.summary().height = 5;
+        label(child.summary(), QStringLiteral("Total Devolucoes:"), 0, 0, 40, 7, true);
+        sum(child.summary(), &rp, QStringLiteral("valor"), nullptr, 90, 0, 30, QStringLiteral("#,0.00;-#,0.00"));
+        auto *net = f.add<Region>(QStringLiteral("liquido"));
+        net->setGeometry(0, 12, 197, 6);
+        net->shiftRelativeTo = sub;
+        auto *netLabel = net->add<Label>(QString(), QStringLiteral("Total Liquido:"));
+        netLabel->setGeometry(0, 1, 40, 3.5);
+        netLabel->font.size = 7;
+        netLabel->font.bold = true;
+        auto *vNet = net->add<Variable>(QStringLiteral("vLiquido"), VariableType::Real, QStringLiteral("#,0.00;-#,0.00"));
+        vNet->setGeometry(90, 1, 30, 3.5);
+        vNet->font.size = 7;
+
+        int footers = 0;
+        f.beforePrint = [&] {
+            ++footers;
+            const QDate d = sales->fieldByName(QStringLiteral("data")).asDate();
+            returns->setFiltered(false);
+            returns->setFilter(QStringLiteral("data = '%1'").arg(d.toString(QStringLiteral("dd/MM/yyyy"))));
+            returns->setFiltered(true);
+            Decimal ret;
+            for (returns->first(); !returns->eof(); returns->next())
+                ret += Decimal::fromString(returns->fieldByName(QStringLiteral("valor")).asDecimal());
+            returns->first();
+            vNet->setValue(Decimal::fromString(sales->fieldByName(QStringLiteral("total_data")).asDecimal()) - ret);
+        };
+        r.writePdf(pdf(QStringLiteral("sub")));
+        QCOMPARE(footers, 2);
+
+        const auto doc = pdfwords::read(pdf(QStringLiteral("sub")));
+        QCOMPARE(doc.pageCount(), 1);
+        // First date: two returns, their sum, then the net line under them.
+        const auto titles = doc.find(QStringLiteral("Devolucoes"));
+        QCOMPARE(titles.size(), 1); // the second date has no returns: nothing printed
+        const auto tipoDev = doc.find(QStringLiteral("Devolucao"));
+        QCOMPARE(tipoDev.size(), 1); // the 04/03 return belongs to no printed date
+        QCOMPARE(doc.lineText(1, tipoDev[0].yMid()), QStringLiteral("Devolucao 30,00"));
+        const auto bon = doc.find(QStringLiteral("Bonificacao"));
+        QCOMPARE(bon.size(), 1);
+        const auto totDev = doc.find(QStringLiteral("Devolucoes:"));
+        QCOMPARE(totDev.size(), 1);
+        QCOMPARE(doc.lineText(1, totDev[0].yMid()), QStringLiteral("Total Devolucoes: 34,50"));
+        const auto nets = doc.find(QStringLiteral("Liquido:"));
+        QCOMPARE(nets.size(), 2);
+        QCOMPARE(doc.lineText(1, nets[0].yMid()), QStringLiteral("Total Liquido: 1.180,13"));
+        QCOMPARE(doc.lineText(1, nets[1].yMid()), QStringLiteral("Total Liquido: 102,68"));
+        // The net region moved down below the printed sub-report.
+        QVERIFY(nets[0].yMin > totDev[0].yMax);
+        const auto dataTotals = doc.find(QStringLiteral("Data:"));
+        QCOMPARE(dataTotals.size(), 4); // "Data:" headers and "Total Data:"
+        // Without returns the net region keeps its gap to the band's top
+        // minus the sub-report's design height.
+        const double secondFooterTop = doc.find(QStringLiteral("Data:"))[3].yMin;
+        QVERIFY(nets[1].yMin - secondFooterTop < 12 + 1);
+    }
+
+    // Bands and components hidden from code do not print; the band that
+    // follows takes their place.
+    void hiddenBands()
+    {
+        auto q = open(QStringLiteral("select * from eng_venda order by data, produto"));
+        QueryPipeline p(*q);
+        Report r;
+        r.pipeline = &p;
+        pageFrame(r, QStringLiteral("Ocultos"));
+        Group &gd = r.addGroup(QStringLiteral("data"));
+        gd.header().height = 5;
+        label(gd.header(), QStringLiteral("Cabecalho"), 0, 0, 40, 8, true);
+        gd.footer().height = 5;
+        label(gd.footer(), QStringLiteral("Rodape"), 0, 0, 40, 8, true);
+        r.detail().height = 4;
+        field(r.detail(), &p, QStringLiteral("produto"), 10, 0, 40, {}, Align::Left);
+        auto *val = field(r.detail(), &p, QStringLiteral("valor"), 90, 0, 30, QStringLiteral("#,0.00;-#,0.00"));
+        r.detail().beforePrint = [&] {
+            // Zero quantities are not listed; negative values hide their amount.
+            r.detail().visible = !p.number(QStringLiteral("qtde")).isZero();
+            val->visible = !p.number(QStringLiteral("valor")).isNegative();
+        };
+        r.beforePrint = [&] { gd.footer().visible = false; };
+        r.writePdf(pdf(QStringLiteral("hidden")));
+        const auto doc = pdfwords::read(pdf(QStringLiteral("hidden")));
+        QVERIFY(doc.find(QStringLiteral("Prego")).isEmpty());
+        QVERIFY(doc.find(QStringLiteral("Rodape")).isEmpty());
+        QCOMPARE(doc.find(QStringLiteral("Cabecalho")).size(), 2);
+        const auto arr = doc.find(QStringLiteral("Arruela"));
+        QCOMPARE(arr.size(), 1);
+        QCOMPARE(doc.lineText(1, arr[0].yMid()), QStringLiteral("Arruela"));
+        // The second date header follows the last shown line directly.
+        const auto heads = doc.find(QStringLiteral("Cabecalho"));
+        const auto porca = doc.find(QStringLiteral("Porca"));
+        QVERIFY(std::abs(heads[1].yMin - porca[0].yMin - 4.0) < 0.8);
+    }
+
+    // Page numbers on every page, the page count from a first pass, the
+    // print time in its format, a BMP from the database and check boxes.
+    void pageNumbersImagesAndCheckBoxes()
+    {
+        QImage bmp(40, 20, QImage::Format_RGB32);
+        bmp.fill(QColor(200, 30, 30));
+        QByteArray bytes;
+        QBuffer buf(&bytes);
+        buf.open(QIODevice::WriteOnly);
+        QVERIFY(bmp.save(&buf, "BMP"));
+        m_db->exec("delete from eng_logo");
+        {
+            Query ins(*m_conn);
+            ins.setSql(QStringLiteral("insert into eng_logo values (1, decode(:hex, 'hex'))"));
+            ins.paramByName(QStringLiteral("hex")).setString(QString::fromLatin1(bytes.toHex()));
+            ins.execSql();
+        }
+        auto logo = open(QStringLiteral("select img from eng_logo"));
+        QueryPipeline lp(*logo);
+        auto q = open(QStringLiteral("select * from eng_item order by grupo, n"));
+        QueryPipeline p(*q);
+
+        Report r;
+        r.pipeline = &p;
+        r.page.paper = QSizeF(210, 297);
+        r.page.orientation = Orientation::Landscape;
+        r.pageHeader().height = 16;
+        auto *img = r.pageHeader().add<DBImage>(QStringLiteral("logo"), &lp, QStringLiteral("img"));
+        img->setGeometry(0, 0, 20, 10);
+        auto *vendas = r.pageHeader().add<CheckBox>(QStringLiteral("ckVendas"), QStringLiteral("Vendas"));
+        vendas->setGeometry(40, 2, 25, 3);
+        auto *transf = r.pageHeader().add<CheckBox>(QStringLiteral("ckTransf"), QStringLiteral("Transferência"));
+        transf->setGeometry(70, 2, 25, 3);
+        r.pageHeader().beforePrint = [&] {
+            vendas->checked = true;
+            transf->checked = false;
+        };
+        r.detail().height = 5;
+        field(r.detail(), &p, QStringLiteral("texto"), 10, 0, 60, {}, Align::Left);
+        r.pageFooter().height = 5;
+        auto *when = r.pageFooter().add<SystemVariable>(QString(), SystemValue::PrintDateTime,
+                                                        QStringLiteral("dd/mm/yyyy hh:nn"));
+        when->setGeometry(100, 0, 40, 4);
+        auto *pn = r.pageFooter().add<SystemVariable>(QString(), SystemValue::PageNofM);
+        pn->setGeometry(250, 0, 30, 4);
+        int runs = 0;
+        r.beforePrint = [&] { ++runs; };
+        const QDateTime before = QDateTime::currentDateTime();
+        r.writePdf(pdf(QStringLiteral("pages")));
+
+        const auto doc = pdfwords::read(pdf(QStringLiteral("pages")));
+        QVERIFY(doc.pageCount() >= 3);
+        QCOMPARE(runs, 2); // page count needs a first pass
+        QVERIFY(doc.pages[0].width() > doc.pages[0].height());
+        for (int pg = 1; pg <= doc.pageCount(); ++pg) {
+            const auto slash = doc.find(QStringLiteral("/"), pg);
+            QCOMPARE(slash.size(), 1);
+            QCOMPARE(doc.lineText(pg, slash[0].yMid()).section(u' ', -3),
+                     QStringLiteral("%1 / %2").arg(pg).arg(doc.pageCount()));
+            QCOMPARE(doc.find(QStringLiteral("Vendas"), pg).size(), 1);
+        }
+        const QString stamp = doc.lineText(1, doc.find(QStringLiteral("/"), 1)[0].yMid());
+        QVERIFY2(stamp.startsWith(before.toString(QStringLiteral("dd/MM/yyyy"))), qPrintable(stamp));
+        QVERIFY(QRegularExpression(QStringLiteral("^\\d\\d/\\d\\d/\\d{4} \\d\\d:\\d\\d ")).match(stamp).hasMatch());
+
+        // The logo is in the PDF once per page, at its pixel size.
+        QProcess images;
+        images.start(QStringLiteral("pdfimages"), {QStringLiteral("-list"), pdf(QStringLiteral("pages"))});
+        QVERIFY(images.waitForFinished(30000));
+        const QStringList rows = QString::fromUtf8(images.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+        QCOMPARE(rows.size() - 2, doc.pageCount());
+        QVERIFY(rows[2].simplified().section(u' ', 3, 4) == QLatin1String("40 20"));
+    }
+};
+
+QTEST_MAIN(LayoutTest)
+#include "layout_test.moc"
