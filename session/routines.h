@@ -44,7 +44,8 @@ QDateTime DataHoraServidor();
 // values again.
 void ApagaClausulaIn(int chave);
 // Numbers go to NUMERO, dates to DATA, texts to CARACTER; any other kind
-// raises "Tipo de dado inválido!" before touching the database.
+// raises "Tipo de dado inválido!" before touching the database (a 64-bit
+// integer too: pass codes as Variant(int) or Variant(double)).
 void InsereClausulaIn(int chave, const Variant &valor);
 
 Variant IIf(const Variant &condicao, const Variant &seVerdadeiro, const Variant &seFalso);

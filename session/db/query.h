@@ -70,6 +70,8 @@ public:
 
     bool isNull() const;
     // Null reads as 0, "", an invalid date, false, an empty array.
+    // asString: numbers without trailing fractional zeros ("12.5"), dates as
+    // dd/mm/yyyy (plus " hh:mm:ss" when there is a time), Booleans True/False.
     double asFloat() const;
     qint64 asInteger() const;
     QString asString() const;
