@@ -1,0 +1,930 @@
+#include "fixture.h"
+
+#include "session/db/dberror.h"
+
+#include <QMap>
+#include <QSet>
+#include <QTest>
+
+#include <cmath>
+
+using namespace salesfx;
+using ardel::sales_result::ReportParams;
+using ardel::sales_result::SalesTotals;
+
+namespace {
+
+QString s(const char *t) { return QString::fromUtf8(t); }
+
+// The note numbers of the rows (analytic query).
+QSet<int> notes(const Rows &r)
+{
+    QSet<int> out;
+    for (int i = 0; i < r.size(); ++i)
+        if (r.v(i, "numero_nota_fiscal") != QLatin1String("<null>"))
+            out.insert(r.v(i, "numero_nota_fiscal").toInt());
+    return out;
+}
+
+// The worked example of the statement: one KG item with every deduction.
+Item workedItem(int nota)
+{
+    Item i;
+    i.nota = nota;
+    i.produto = 1;
+    i.qtd = s("10");
+    i.peso = s("100");
+    i.valor = s("1000");
+    i.frete = s("50");
+    i.despesas = s("5");
+    i.comissao = s("30");
+    i.icms = s("120");
+    i.pis = s("40");
+    i.cofins = s("52.5");
+    i.desconto = s("10");
+    return i;
+}
+
+bool near(double a, double b) { return std::fabs(a - b) < 1e-9 * std::max(1.0, std::fabs(b)); }
+
+const char *const kFullSetQueries[] = {"Q_Relatorio", "Q_Devolucoes", "Q_RelatorioSintetico",
+                                       "Q_DevolucaoSintetico", "Q_RelatorioSinteticoCliente",
+                                       "Q_DevolucaoSinteticoCliente", "Q_RelatorioSomenteResumo",
+                                       "Q_ResumoFaturamento"};
+
+} // namespace
+
+class SalesQueriesTest : public QObject
+{
+    Q_OBJECT
+private slots:
+    void everyStatementDeclaresTheFullSet();
+    void nullParameterIsUntypedWithoutValue();
+    void workedExample();
+    void workedExampleInEveryVariant_data();
+    void workedExampleInEveryVariant();
+    void rounding_data();
+    void rounding();
+    void unitMeasure_data();
+    void unitMeasure();
+    void complementaryNoteCountsOneUnit();
+    void placeholderDay();
+    void periodBounds();
+    void filters_data();
+    void filters();
+    void notesWithoutClientLeaveTheSyntheticQueries();
+    void currency_data();
+    void currency();
+    void returnsByReason();
+    void bonusDeliveries();
+    void returnsRunningSumsPerDay();
+    void totalWithoutReturns();
+    void totalWithReturnsEndToEnd();
+    void billingSummaryLineWithOnlyReturns();
+    void billingSummaryLineFilter();
+    void byClientTotalsRepeatOnEveryRow();
+    void windowTotalsMatchDetailRows();
+    void lookups();
+    void cleanupTestCase() { m_filterDb.reset(); }
+
+private:
+    std::unique_ptr<Db> m_filterDb;
+};
+
+void SalesQueriesTest::everyStatementDeclaresTheFullSet()
+{
+    const auto names = ReportParams().bindings(QDateTime(), QDateTime());
+    for (const char *q : kFullSetQueries) {
+        ardel::db::Query query;
+        ardel::sales_result::loadQuery(query, QString::fromLatin1(q));
+        for (const auto &b : names)
+            QVERIFY2(query.findParam(b.name), qPrintable(QStringLiteral("%1 lacks %2").arg(q, b.name)));
+        QVERIFY2(query.sqlText().contains(QLatin1String("/*PRG# 8906*/")), q);
+    }
+    // The totals query takes the filter part of the set and the sales totals.
+    ardel::db::Query total;
+    ardel::sales_result::loadQuery(total, QStringLiteral("Q_Total"));
+    for (const char *n : {"p_codigo_representante", "codigo_cliente", "sequencial_pedido", "codigo_produto",
+                          "p_data_inicial", "p_data_final", "sequencial_linha", "codigo_almoxarifado", "Empresa",
+                          "TabelaPreco", "cliente_matriz", "filtra_moeda", "codigo_moeda", "data_cotacao",
+                          "valor_cotacao", "utiliza_quebra_motivo", "CUSTO_TOTAL_geral_V", "QUANTIDADE_GERAL_V",
+                          "TOTAL_VENDA_LIQUIDA_GERAL_V"})
+        QVERIFY2(total.findParam(QString::fromLatin1(n)), n);
+    QVERIFY_THROWS_EXCEPTION(std::invalid_argument, ardel::sales_result::querySql(QStringLiteral("Q_Nada")));
+}
+
+void SalesQueriesTest::nullParameterIsUntypedWithoutValue()
+{
+    ReportParams p = defaultParams();
+    p.converterNaData(2, QDate(2026, 3, 1));
+    ardel::db::Query q;
+    ardel::sales_result::loadQuery(q, QStringLiteral("Q_Relatorio"));
+    p.bind(q, QDate(2026, 3, 1).startOfDay(), QDate(2026, 3, 31).startOfDay());
+    QVERIFY(q.paramByName(QStringLiteral("valor_cotacao")).isNull());
+    QCOMPARE(q.paramByName(QStringLiteral("valor_cotacao")).typeOid(), 0u);
+    QVERIFY(q.paramByName(QStringLiteral("cliente_matriz")).isNull());
+    QVERIFY(!q.paramByName(QStringLiteral("data_cotacao")).isNull());
+    QCOMPARE(q.paramByName(QStringLiteral("VENDAS")).text(), QByteArray("V"));
+    QCOMPARE(q.paramByName(QStringLiteral("TRANSFERENCIA")).text(), QByteArray(" "));
+    p.filtrarMoeda(2);
+    p.bind(q, QDate(2026, 3, 1).startOfDay(), QDate(2026, 3, 31).startOfDay());
+    QVERIFY(q.paramByName(QStringLiteral("data_cotacao")).isNull());
+}
+
+void SalesQueriesTest::workedExample()
+{
+    Db db;
+    db.note({.seq = 1});
+    db.item(workedItem(1));
+    const Rows r = db.run(s("Q_Relatorio"), defaultParams());
+    QCOMPARE(r.size(), 1);
+    QCOMPARE(r.v(0, "venda_bruta"), s("1055.00"));
+    QCOMPARE(r.v(0, "preco"), s("10.55"));
+    QCOMPARE(r.v(0, "peso_medio"), s("10.00"));
+    QCOMPARE(r.v(0, "venda_liquida"), s("747.50"));
+    QCOMPARE(r.v(0, "custo_total"), s("750.0000"));
+    QCOMPARE(r.v(0, "custo"), s("7.5000"));
+    QCOMPARE(r.v(0, "apuracao"), s("-2.50"));
+    QVERIFY(near(r.d(0, "perc_liquido_item"), -2.5 / 1055 * 100));
+    QCOMPARE(r.v(0, "empresa"), s(" 05 - EMPRESA CINCO"));
+    QCOMPARE(r.v(0, "descricao_cliente"), s("100 - CEM"));
+    QCOMPARE(r.v(0, "codigo_produto"), s("101"));
+    QCOMPARE(r.v(0, "p_codigo_almoxarifado"), s("1 - ALMOX CENTRAL"));
+    QCOMPARE(r.v(0, "p_codigo_cliente"), s("<Todos>"));
+    // A day's one sale is its own agent, day and period total.
+    QCOMPARE(r.v(0, "custo_geral_agente"), r.v(0, "custo_geral"));
+    QVERIFY(near(r.d(0, "custo_geral"), 7.5));
+}
+
+void SalesQueriesTest::workedExampleInEveryVariant_data()
+{
+    QTest::addColumn<QString>("query");
+    QTest::addColumn<QString>("netColumn");
+    QTest::newRow("synthetic") << s("Q_RelatorioSintetico") << s("venda_liquida");
+    QTest::newRow("by client") << s("Q_RelatorioSinteticoCliente") << s("venda_liquida");
+    QTest::newRow("billing summary") << s("Q_ResumoFaturamento") << s("total_venda_fat");
+    QTest::newRow("summary only") << s("Q_RelatorioSomenteResumo") << s("total_venda_fat");
+}
+
+void SalesQueriesTest::workedExampleInEveryVariant()
+{
+    QFETCH(QString, query);
+    QFETCH(QString, netColumn);
+    Db db;
+    db.note({.seq = 1});
+    db.item(workedItem(1));
+    const Rows r = db.run(query, defaultParams());
+    QCOMPARE(r.size(), 1);
+    QCOMPARE(r.d(0, netColumn.toLatin1().constData()), 747.5);
+    if (query.startsWith(QLatin1String("Q_RelatorioSintetico"))) {
+        QCOMPARE(r.v(0, "venda_bruta"), s("1055.00"));
+        QCOMPARE(r.v(0, "preco"), s("10.55"));
+        QCOMPARE(r.v(0, "apuracao"), s("-2.50"));
+        QCOMPARE(r.v(0, "custo_total"), s("750.0000"));
+    } else {
+        QCOMPARE(r.d(0, "total_venda_bruta_fat"), 1055.0);
+        QCOMPARE(r.d(0, "total_venda_liquida"), 747.5);
+        QCOMPARE(r.v(0, "descricao_linha"), s("LINHA UM"));
+    }
+}
+
+void SalesQueriesTest::rounding_data()
+{
+    QTest::addColumn<int>("pais");
+    QTest::addColumn<int>("moeda");
+    QTest::addColumn<QString>("vendaBruta");
+    QTest::addColumn<QString>("preco");
+    QTest::addColumn<QString>("comissao");
+    QTest::addColumn<QString>("icms");
+    QTest::addColumn<QString>("desconto");
+    // 100.005 over 3 units: 33.335 per unit; every case sits on a half.
+    QTest::newRow("5860, national currency") << 5860 << 1 << s("100") << s("33") << s("1") << s("11") << s("2");
+    QTest::newRow("5860, currency 2") << 5860 << 2 << s("100.01") << s("33.335") << s("1.235") << s("10.56")
+                                      << s("2.35");
+    QTest::newRow("5860, another currency") << 5860 << 3 << s("100.01") << s("33.34") << s("1.235")
+                                            << s("10.56") << s("2.35");
+    QTest::newRow("another country") << 1058 << 1 << s("100.01") << s("33.34") << s("1.235") << s("10.56")
+                                     << s("2.35");
+}
+
+void SalesQueriesTest::rounding()
+{
+    QFETCH(int, pais);
+    QFETCH(int, moeda);
+    QFETCH(QString, vendaBruta);
+    QFETCH(QString, preco);
+    QFETCH(QString, comissao);
+    QFETCH(QString, icms);
+    QFETCH(QString, desconto);
+    Db db(pais, 1);
+    db.note({.seq = 1, .indice = moeda});
+    Item i;
+    i.nota = 1;
+    i.produto = 2;
+    i.qtd = s("3");
+    i.valor = s("100.005");
+    i.comissao = s("1.23456");
+    i.icms = s("10.555");
+    i.desconto = s("2.345");
+    db.item(i);
+    ReportParams p = defaultParams();
+    p.filtrarMoeda(moeda);
+    for (const char *q : {"Q_Relatorio", "Q_RelatorioSintetico", "Q_RelatorioSinteticoCliente"}) {
+        const Rows r = db.run(QString::fromLatin1(q), p);
+        QCOMPARE(r.size(), 1);
+        QCOMPARE(r.v(0, "venda_bruta"), vendaBruta);
+        QCOMPARE(r.v(0, "venda_bruta_geral"), vendaBruta);
+        QCOMPARE(r.v(0, "preco"), preco);
+        QCOMPARE(r.v(0, "preco_geral"), preco);
+        QCOMPARE(r.v(0, "comissao"), comissao);
+        QCOMPARE(r.v(0, "comissao_geral"), comissao);
+        QCOMPARE(r.v(0, "icms"), icms);
+        QCOMPARE(r.v(0, "desconto"), desconto);
+    }
+}
+
+void SalesQueriesTest::unitMeasure_data()
+{
+    QTest::addColumn<int>("produto");
+    QTest::addColumn<QString>("preco");
+    QTest::addColumn<QString>("custoTotal");
+    QTest::newRow("KG uses the weight") << 1 << s("10.00") << s("93.7500");
+    QTest::newRow("a unit uses the units") << 2 << s("12.50") << s("75.0000");
+    QTest::newRow("no unit uses the weight") << 3 << s("10.00") << s("93.7500");
+}
+
+void SalesQueriesTest::unitMeasure()
+{
+    QFETCH(int, produto);
+    QFETCH(QString, preco);
+    QFETCH(QString, custoTotal);
+    Db db;
+    db.note({.seq = 1});
+    Item i;
+    i.nota = 1;
+    i.produto = produto;
+    i.qtd = s("10");
+    i.peso = s("12.5");
+    i.valor = s("125");
+    db.item(i);
+    for (const char *q : {"Q_Relatorio", "Q_RelatorioSintetico"}) {
+        const Rows r = db.run(QString::fromLatin1(q), defaultParams());
+        QCOMPARE(r.size(), 1);
+        QCOMPARE(r.v(0, "preco"), preco);
+        QCOMPARE(r.v(0, "custo_total"), custoTotal);
+        QCOMPARE(r.v(0, "custo"), s("7.5000"));
+        QCOMPARE(r.v(0, "peso_medio"), s("1.25"));
+    }
+}
+
+void SalesQueriesTest::complementaryNoteCountsOneUnit()
+{
+    Db db;
+    db.note({.seq = 1, .categoria = 2});
+    db.note({.seq = 2, .categoria = 2});
+    Item i;
+    i.nota = 1;
+    i.produto = 2;
+    i.valor = s("40");
+    db.item(i);
+    i.nota = 2;
+    i.produto = 1;
+    i.qtd = s("4");
+    i.peso = s("8");
+    db.item(i);
+    const Rows r = db.run(s("Q_Relatorio"), defaultParams());
+    QCOMPARE(r.size(), 2);
+    for (int k = 0; k < 2; ++k) {
+        if (r.v(k, "numero_nota_fiscal") == QLatin1String("1")) {
+            QCOMPARE(r.v(k, "quantidade"), s("1"));
+            QCOMPARE(r.v(k, "peso"), s("1"));
+            QCOMPARE(r.v(k, "preco"), s("40.00"));
+        } else {
+            QCOMPARE(r.v(k, "quantidade"), s("4"));
+            QCOMPARE(r.v(k, "peso"), s("8"));
+        }
+    }
+}
+
+void SalesQueriesTest::placeholderDay()
+{
+    Db db;
+    // 10th: only a return and a bonus; 11th: a sale and a bonus.
+    db.note({.seq = 1, .data = s("2026-03-10"), .opcat = s("D")});
+    db.note({.seq = 2, .data = s("2026-03-10 15:00"), .opcat = s("B")});
+    db.note({.seq = 3, .data = s("2026-03-11 09:00")});
+    db.note({.seq = 4, .data = s("2026-03-11 10:00"), .opcat = s("B")});
+    for (int n = 1; n <= 4; ++n) {
+        Item i;
+        i.nota = n;
+        i.qtd = s("1");
+        i.peso = s("2");
+        i.valor = s("20");
+        i.qdev = s("1");
+        db.item(i);
+    }
+    const Rows r = db.run(s("Q_Relatorio"), defaultParams());
+    QCOMPARE(r.size(), 2);
+    QCOMPARE(r.v(0, "descricao_produto"), s("Não há vendas nesta data"));
+    QCOMPARE(r.v(0, "empresa"), s(" 05 - EMPRESA CINCO"));
+    QCOMPARE(r.v(0, "data_faturamento"), r.v(0, "data_faturamento").left(10)); // a whole day
+    QVERIFY(r.v(0, "data_faturamento").contains(QLatin1String("10")));
+    QCOMPARE(r.v(0, "codigo_representante"), s("<null>"));
+    QCOMPARE(r.v(0, "quantidade"), s("<null>"));
+    QCOMPARE(r.v(0, "venda_liquida"), s("<null>"));
+    QCOMPARE(r.v(1, "numero_nota_fiscal"), s("3"));
+    // The placeholder adds nothing to the period.
+    QCOMPARE(r.v(1, "quantidade_geral"), s("1"));
+    QCOMPARE(r.v(0, "quantidade_geral"), s("1"));
+}
+
+void SalesQueriesTest::periodBounds()
+{
+    Db db;
+    const char *when[] = {"2026-02-28 23:59:59", "2026-03-01 00:00:00", "2026-03-31 23:59:59",
+                          "2026-04-01 00:00:00"};
+    for (int n = 0; n < 4; ++n) {
+        db.note({.seq = n + 1, .data = QString::fromLatin1(when[n])});
+        Item i;
+        i.nota = n + 1;
+        i.qtd = s("1");
+        i.peso = s("1");
+        i.valor = s("1");
+        db.item(i);
+    }
+    QCOMPARE(notes(db.run(s("Q_Relatorio"), defaultParams())), (QSet<int>{2, 3}));
+    const Rows sint = db.run(s("Q_RelatorioSintetico"), defaultParams());
+    QCOMPARE(sint.v(0, "quantidade_geral"), s("2"));
+}
+
+void SalesQueriesTest::filters_data()
+{
+    QTest::addColumn<int>("which");
+    QTest::addColumn<QSet<int>>("expected");
+    QTest::newRow("no filter, sales only") << 0 << QSet<int>{1, 2};
+    QTest::newRow("sales and transfers") << 1 << QSet<int>{1, 2, 3};
+    QTest::newRow("transfers only") << 2 << QSet<int>{3};
+    QTest::newRow("agent") << 3 << QSet<int>{1};
+    QTest::newRow("client") << 4 << QSet<int>{1};
+    QTest::newRow("order") << 5 << QSet<int>{2};
+    QTest::newRow("product") << 6 << QSet<int>{1};
+    QTest::newRow("head office") << 7 << QSet<int>{2};
+    QTest::newRow("sales region") << 8 << QSet<int>{2};
+    QTest::newRow("client type") << 9 << QSet<int>{1};
+    QTest::newRow("order category") << 10 << QSet<int>{2};
+    QTest::newRow("company list") << 11 << QSet<int>{2};
+    QTest::newRow("product line list") << 12 << QSet<int>{2, 3};
+    QTest::newRow("price table list") << 13 << QSet<int>{1};
+    QTest::newRow("empty lists with flags off") << 14 << QSet<int>{1, 2, 3};
+}
+
+void SalesQueriesTest::filters()
+{
+    QFETCH(int, which);
+    // One fixture serves every row; only the IN-lists change.
+    if (!m_filterDb) {
+        m_filterDb = std::make_unique<Db>();
+        Db &db = *m_filterDb;
+        db.note({.seq = 1});
+        db.note({.seq = 2, .empresa = 7, .cliente = 200, .representante = 20, .pedido = 600, .categoria = 3,
+                 .tabela = 2});
+        db.note({.seq = 3, .opcat = s("R"), .cliente = std::nullopt, .representante = std::nullopt,
+                 .pedido = std::nullopt, .categoria = std::nullopt, .tabela = std::nullopt});
+        // Cancelled and returned notes never count.
+        db.note({.seq = 4, .situacao = s("C")});
+        db.note({.seq = 5, .situacao = s("R")});
+        for (int n = 1; n <= 5; ++n) {
+            Item i;
+            i.nota = n;
+            i.produto = n <= 3 ? n : 1;
+            i.qtd = s("1");
+            i.peso = s("1");
+            i.valor = s("10");
+            db.item(i);
+        }
+    }
+    Db &db = *m_filterDb;
+    db.clearClausulaIn();
+    ReportParams p = defaultParams();
+    switch (which) {
+    case 1: p.saleKinds = ReportParams::SaleKinds::SalesAndTransfers; break;
+    case 2: p.saleKinds = ReportParams::SaleKinds::TransfersOnly; break;
+    case 3: p.codigoRepresentante = 10; break;
+    case 4: p.codigoCliente = 100; break;
+    case 5: p.sequencialPedido = 600; break;
+    case 6: p.codigoProduto = 101; break;
+    case 7: p.cnpjMatriz = s("M2"); break;
+    case 8: p.sequencialRegiaoVenda = 2; break;
+    case 9: p.sequencialTipoCliente = 1; break;
+    case 10: p.categoriaSaida = 3; break;
+    case 11: p.empresa = 1; db.clausulaIn(2, {7}); break;
+    case 12:
+        p.saleKinds = ReportParams::SaleKinds::SalesAndTransfers;
+        p.filtraLinhaProduto = 1;
+        db.clausulaIn(5, {2, 3});
+        break;
+    case 13: p.tabelaPreco = 1; db.clausulaIn(4, {1}); break;
+    case 14:
+        p.saleKinds = ReportParams::SaleKinds::SalesAndTransfers;
+        db.clausulaIn(2, {9});
+        db.clausulaIn(5, {9});
+        db.clausulaIn(4, {9});
+        break;
+    default: break;
+    }
+    QFETCH(QSet<int>, expected);
+    const Rows r = db.run(s("Q_Relatorio"), p);
+    QCOMPARE(notes(r), expected);
+    // The same filter holds on the period total.
+    QCOMPARE(r.v(0, "quantidade_geral").toInt(), int(expected.size()));
+}
+
+void SalesQueriesTest::notesWithoutClientLeaveTheSyntheticQueries()
+{
+    Db db;
+    db.note({.seq = 1});
+    db.note({.seq = 2, .cliente = std::nullopt});
+    for (int n = 1; n <= 2; ++n) {
+        Item i;
+        i.nota = n;
+        i.qtd = s("1");
+        i.peso = s("1");
+        i.valor = s("10");
+        db.item(i);
+    }
+    QCOMPARE(db.run(s("Q_Relatorio"), defaultParams()).v(0, "quantidade_geral"), s("2"));
+    QCOMPARE(db.run(s("Q_RelatorioSintetico"), defaultParams()).v(0, "quantidade_geral"), s("1"));
+    QCOMPARE(db.run(s("Q_RelatorioSinteticoCliente"), defaultParams()).v(0, "quantidade_geral"), s("1"));
+    QCOMPARE(db.run(s("Q_ResumoFaturamento"), defaultParams()).v(0, "quantidade_fat"), s("1"));
+}
+
+void SalesQueriesTest::currency_data()
+{
+    QTest::addColumn<int>("mode"); // 0 filter, 1 convert at a date, 2 convert at a value
+    QTest::addColumn<int>("moeda");
+    QTest::addColumn<QString>("valor");
+    QTest::addColumn<QStringList>("vendaBruta"); // per note 1 (currency 1, 100), note 2 (currency 2, 10)
+    QTest::addColumn<QString>("cifra");
+    QTest::newRow("filter currency 1") << 0 << 1 << QString() << QStringList{s("100.00")} << s("R$");
+    QTest::newRow("filter currency 2, not converted") << 0 << 2 << QString() << QStringList{s("10.00")} << s("US$");
+    QTest::newRow("convert to 1 at the day's quotation") << 1 << 1 << QString()
+                                                        << QStringList{s("100.00"), s("50.00")} << s("R$");
+    QTest::newRow("convert to 3 at the day's quotation") << 1 << 3 << QString()
+                                                        << QStringList{s("16.67"), s("8.33")} << s("EUR");
+    QTest::newRow("convert to 2 at a given value") << 2 << 2 << s("4") << QStringList{s("25.00"), s("10.00")}
+                                                  << s("US$");
+}
+
+void SalesQueriesTest::currency()
+{
+    QFETCH(int, mode);
+    QFETCH(int, moeda);
+    QFETCH(QString, valor);
+    QFETCH(QStringList, vendaBruta);
+    QFETCH(QString, cifra);
+    Db db;
+    db.note({.seq = 1});
+    db.note({.seq = 2, .indice = 2});
+    Item i;
+    i.nota = 1;
+    i.produto = 1;
+    i.qtd = s("1");
+    i.peso = s("1");
+    i.valor = s("100");
+    db.item(i);
+    i.nota = 2;
+    i.produto = 2;
+    i.valor = s("10");
+    db.item(i);
+    ReportParams p = defaultParams();
+    if (mode == 0)
+        p.filtrarMoeda(moeda);
+    else if (mode == 1)
+        p.converterNaData(moeda, QDate(2026, 3, 15));
+    else
+        p.converterNoValor(moeda, valor.toDouble());
+    const Rows r = db.run(s("Q_Relatorio"), p);
+    QCOMPARE(r.size(), int(vendaBruta.size()));
+    QStringList got;
+    for (int k = 0; k < r.size(); ++k) {
+        got << r.v(k, "venda_bruta");
+        QCOMPARE(r.v(k, "cifra_conversao"), cifra);
+    }
+    QCOMPARE(got, vendaBruta); // product 1 sorts first
+    const Rows sint = db.run(s("Q_RelatorioSintetico"), p);
+    QCOMPARE(sint.size(), int(vendaBruta.size())); // one row per source currency
+}
+
+void SalesQueriesTest::returnsByReason()
+{
+    Db db;
+    db.note({.seq = 1, .data = s("2026-03-10"), .opcat = s("D"), .motivo = 1});
+    db.note({.seq = 2, .data = s("2026-03-10"), .opcat = s("D"), .motivo = 2});
+    Item i;
+    i.produto = 1;
+    i.nota = 1;
+    i.valor = s("100");
+    i.comissao = s("3");
+    i.icms = s("12");
+    i.qdev = s("2");
+    i.pdev = s("10");
+    db.item(i);
+    i.nota = 2;
+    i.valor = s("50");
+    i.comissao = s("1");
+    i.icms = s("6");
+    i.qdev = s("1");
+    i.pdev = s("5");
+    db.item(i);
+    // Nothing returned: not a return row.
+    i.nota = 1;
+    i.qdev = s("0");
+    i.pdev = s("0");
+    db.item(i);
+
+    ReportParams p = defaultParams();
+    p.utilizaQuebraMotivo = true;
+    for (const char *q : {"Q_Devolucoes", "Q_DevolucaoSintetico", "Q_DevolucaoSinteticoCliente"}) {
+        const Rows on = db.run(QString::fromLatin1(q), p);
+        QCOMPARE(on.size(), 2);
+        QCOMPARE(on.v(0, "motivo_devolucao_bo"), s("AVARIA"));
+        QCOMPARE(on.v(0, "quantidade"), s("2"));
+        QCOMPARE(on.v(1, "motivo_devolucao_bo"), s("QUEBRA DE PESO"));
+        QCOMPARE(on.v(1, "quantidade"), s("0")); // weight only
+        QCOMPARE(on.v(1, "peso"), s("5"));
+        QCOMPARE(on.v(0, "descricao_tipo"), s("DEVOLUÇÃO"));
+    }
+    p.utilizaQuebraMotivo = false;
+    for (const char *q : {"Q_Devolucoes", "Q_DevolucaoSintetico", "Q_DevolucaoSinteticoCliente"}) {
+        const Rows off = db.run(QString::fromLatin1(q), p);
+        QCOMPARE(off.size(), 1);
+        QCOMPARE(off.v(0, "motivo_devolucao_bo"), s("<null>"));
+        QCOMPARE(off.v(0, "quantidade"), s("2"));
+        QCOMPARE(off.v(0, "peso"), s("15"));
+        QCOMPARE(off.v(0, "venda_bruta"), s("150.00"));
+        // Returns deduct commission, ICMS, PIS+COFINS and accessory expenses.
+        QCOMPARE(off.d(0, "venda_liquida"), 150.0 - 4 - 18);
+    }
+    // The by-client returns name the client by its legal name.
+    QCOMPARE(db.run(s("Q_DevolucaoSinteticoCliente"), p).v(0, "descricao_cliente"), s("100 - CLIENTE CEM LTDA"));
+}
+
+void SalesQueriesTest::bonusDeliveries()
+{
+    Db db;
+    db.note({.seq = 1, .data = s("2026-03-12"), .opcat = s("B")});
+    db.note({.seq = 2, .data = s("2026-03-12"), .opcat = s("B"), .pedido = std::nullopt});
+    for (int n = 1; n <= 2; ++n) {
+        Item i;
+        i.nota = n;
+        i.produto = 2;
+        i.qtd = s("3");
+        i.peso = s("6");
+        i.valor = s("30");
+        i.comissao = s("5");
+        db.item(i);
+    }
+    ReportParams p = defaultParams();
+    p.utilizaQuebraMotivo = true;
+    const Rows r = db.run(s("Q_Devolucoes"), p);
+    QCOMPARE(r.size(), 1); // a bonus note without an order takes no part
+    QCOMPARE(r.v(0, "descricao_tipo"), s("BONIFICACAO"));
+    QCOMPARE(r.v(0, "tipo_devolucao"), s("99"));
+    QCOMPARE(r.v(0, "motivo_devolucao_bo"), s("BONIFICACAO"));
+    QCOMPARE(r.v(0, "comissao"), s("0"));
+    QCOMPARE(r.v(0, "quantidade"), s("3"));
+    QCOMPARE(r.v(0, "venda_bruta"), s("30.00"));
+    p.utilizaQuebraMotivo = false;
+    QCOMPARE(db.run(s("Q_Devolucoes"), p).v(0, "motivo_devolucao_bo"), s("<null>"));
+}
+
+void SalesQueriesTest::returnsRunningSumsPerDay()
+{
+    Db db;
+    struct R { int nota; const char *dia; int produto; int motivo; const char *q; const char *w; const char *v; };
+    const R rs[] = {{1, "2026-03-10", 1, 1, "2", "20", "200.10"}, {2, "2026-03-10", 2, 1, "3", "9", "90.25"},
+                    {3, "2026-03-10", 3, 2, "4", "8", "40.05"}, {4, "2026-03-10", 2, 1, "1", "3", "30.30"},
+                    {5, "2026-03-11", 1, 1, "5", "50", "500.00"}, {6, "2026-03-11", 3, 1, "1", "2", "11.11"}};
+    for (const R &x : rs) {
+        db.note({.seq = x.nota, .data = QString::fromLatin1(x.dia), .opcat = s("D"), .motivo = x.motivo});
+        Item i;
+        i.nota = x.nota;
+        i.produto = x.produto;
+        i.valor = QString::fromLatin1(x.v);
+        i.comissao = s("1.11");
+        i.icms = s("2.22");
+        i.qdev = QString::fromLatin1(x.q);
+        i.pdev = QString::fromLatin1(x.w);
+        db.item(i);
+    }
+    ReportParams p = defaultParams();
+    p.utilizaQuebraMotivo = true;
+    const Rows r = db.run(s("Q_Devolucoes"), p);
+    QCOMPARE(r.size(), 5); // notes 2 and 4 share product, reason and day
+    QMap<QString, double> q, w, vb, ct, com, vl;
+    for (int k = 0; k < r.size(); ++k) {
+        const QString day = r.v(k, "data_faturamento");
+        q[day] += r.d(k, "quantidade");
+        w[day] += r.d(k, "peso");
+        vb[day] += r.d(k, "venda_bruta");
+        ct[day] += r.d(k, "custo_total");
+        com[day] += r.d(k, "comissao");
+        vl[day] += r.d(k, "total_venda_liquida");
+        QVERIFY(near(r.d(k, "quantidade_geral"), q[day]));
+        QVERIFY(near(r.d(k, "peso_geral"), w[day]));
+        QVERIFY(near(r.d(k, "venda_bruta_geral"), vb[day]));
+        QVERIFY(near(r.d(k, "custo_total_geral"), ct[day]));
+        QVERIFY(near(r.d(k, "comissao_geral"), com[day]));
+        QVERIFY(near(r.d(k, "total_venda_liquida_geral"), vl[day]));
+    }
+    // Day totals on each day's last row.
+    QCOMPARE(r.v(2, "quantidade_geral"), s("6.000")); // the weight-only return counts no units
+    QCOMPARE(r.v(2, "venda_bruta_geral"), s("360.70"));
+    QCOMPARE(r.v(4, "quantidade_geral"), s("6.000"));
+    QCOMPARE(r.v(4, "peso_geral"), s("52.000"));
+}
+
+void SalesQueriesTest::totalWithoutReturns()
+{
+    Db db;
+    db.note({.seq = 1});
+    db.item(workedItem(1));
+    ReportParams p = defaultParams();
+    ardel::db::Query q(db.connection());
+    ardel::sales_result::loadQuery(q, s("Q_Relatorio"));
+    p.AbrirConsulta(q, QDate(2026, 3, 1), QDate(2026, 3, 31));
+    q.last();
+    const Rows t = db.runTotal(p, SalesTotals::fromQuery(q));
+    QCOMPARE(t.size(), 1);
+    for (const char *c : {"custo_total_geral_d", "quantidade_geral_d", "venda_bruta_geral_d",
+                          "total_venda_liquida_geral_d", "peso_medio_d", "perc_margem_contibuicao_d"})
+        QCOMPARE(t.d(0, c), 0.0);
+    QCOMPARE(t.d(0, "venda_bruta_geral_l"), 1055.0);
+    QCOMPARE(t.d(0, "total_venda_liquida_geral_l"), 747.5);
+    QCOMPARE(t.d(0, "custo_total_geral_l"), 750.0);
+    QCOMPARE(t.d(0, "quantidade_geral_l"), 10.0);
+    QCOMPARE(t.d(0, "peso_geral_l"), 100.0);
+    QCOMPARE(t.d(0, "desconto_geral_l"), 10.0);
+    QCOMPARE(t.d(0, "peso_medio_l"), 10.0);
+    QCOMPARE(t.d(0, "margem_contibuicao_l"), -2.5);
+    QCOMPARE(t.v(0, "perc_margem_contibuicao_l"), s("-0.24"));
+}
+
+void SalesQueriesTest::totalWithReturnsEndToEnd()
+{
+    Db db;
+    db.note({.seq = 1});
+    db.item(workedItem(1));
+    db.note({.seq = 2, .data = s("2026-03-20"), .opcat = s("D"), .motivo = 1});
+    Item d;
+    d.nota = 2;
+    d.produto = 1;
+    d.valor = s("200");
+    d.comissao = s("10.5555");
+    d.icms = s("24.005");
+    d.pis = s("3");
+    d.cofins = s("4");
+    d.desconto = s("2");
+    d.despesas = s("1.005");
+    d.qdev = s("2");
+    d.pdev = s("20");
+    db.item(d);
+    ReportParams p = defaultParams();
+    ardel::db::Query q(db.connection());
+    ardel::sales_result::loadQuery(q, s("Q_Relatorio"));
+    p.AbrirConsulta(q, QDate(2026, 3, 1), QDate(2026, 3, 31));
+    q.last();
+    const Rows t = db.runTotal(p, SalesTotals::fromQuery(q));
+    // The gross sale of a return subtracts its discount: 200 - 2 + 1.005.
+    QCOMPARE(t.v(0, "venda_bruta_geral_d"), s("199.01"));
+    QCOMPARE(t.v(0, "comissao_geral_d"), s("10.556"));
+    QCOMPARE(t.v(0, "icms_geral_d"), s("24.01"));
+    QCOMPARE(t.v(0, "despesas_acessorias_geral_d"), s("1.01"));
+    QCOMPARE(t.v(0, "custo_total_geral_d"), s("150.00"));
+    QCOMPARE(t.v(0, "peso_medio_d"), s("10.00"));
+    // 199.005 - (10.556 + 24.005 + 7 + 2 + 1.005)
+    QCOMPARE(t.v(0, "total_venda_liquida_geral_d"), s("154.44"));
+    QCOMPARE(t.d(0, "venda_bruta_geral_l"), 1055 - 199.01);
+    QCOMPARE(t.d(0, "total_venda_liquida_geral_l"), 747.5 - 154.44);
+    QCOMPARE(t.d(0, "custo_total_geral_l"), 600.0);
+    QCOMPARE(t.d(0, "quantidade_geral_l"), 8.0);
+    QCOMPARE(t.v(0, "peso_medio_l"), s("10.00"));
+    QCOMPARE(t.v(0, "margem_contibuicao_d"), s("4.44"));
+    QCOMPARE(t.v(0, "resultado_liquido_l"), t.v(0, "margem_contibuicao_l"));
+    QCOMPARE(t.v(0, "perc_margem_contibuicao_d"), s("2.23"));
+    QCOMPARE(t.v(0, "perc_margem_contibuicao_l"), s("-0.81"));
+
+    // Converted runs subtract returns converted with the same factor.
+    db.exec(s("update ardel_ven.nota_saida set codigo_indice = 2"));
+    p.converterNaData(1, QDate(2026, 3, 15));
+    p.AbrirConsulta(q, QDate(2026, 3, 1), QDate(2026, 3, 31));
+    q.last();
+    QCOMPARE(q.fieldByName(s("VENDA_BRUTA_GERAL")).asDecimal(), s("5275.00"));
+    const Rows c = db.runTotal(p, SalesTotals::fromQuery(q));
+    QCOMPARE(c.v(0, "venda_bruta_geral_d"), s("995.03"));
+    QCOMPARE(c.d(0, "venda_bruta_geral_l"), 5275 - 995.03);
+}
+
+void SalesQueriesTest::billingSummaryLineWithOnlyReturns()
+{
+    Db db;
+    db.note({.seq = 1});
+    db.item(workedItem(1));
+    db.note({.seq = 2, .data = s("2026-03-20"), .opcat = s("D"), .motivo = 1});
+    Item d;
+    d.nota = 2;
+    d.produto = 2;
+    d.valor = s("60");
+    d.icms = s("6");
+    d.qdev = s("3");
+    d.pdev = s("6");
+    db.item(d);
+    for (const char *q : {"Q_ResumoFaturamento", "Q_RelatorioSomenteResumo"}) {
+        const Rows r = db.run(QString::fromLatin1(q), defaultParams());
+        QCOMPARE(r.size(), 2);
+        // Ordered by line description: DOIS before UM.
+        QCOMPARE(r.v(0, "descricao_linha"), s("LINHA DOIS"));
+        QCOMPARE(r.d(0, "quantidade_fat"), 0.0);
+        QCOMPARE(r.d(0, "total_venda_bruta_fat"), 0.0);
+        QCOMPARE(r.d(0, "quantidade_dev"), 3.0);
+        QCOMPARE(r.d(0, "total_venda_bruta_dev"), 60.0);
+        QCOMPARE(r.d(0, "total_venda_dev"), 54.0);
+        QCOMPARE(r.d(0, "quantidade_liquida"), -3.0);
+        QCOMPARE(r.d(0, "total_venda_bruta"), -60.0);
+        QCOMPARE(r.d(0, "total_venda_liquida"), -54.0);
+        QCOMPARE(r.d(0, "total_medio_bruto"), 0.0); // negative net weight
+        QCOMPARE(r.d(1, "total_venda_liquida"), 747.5);
+        QVERIFY(near(r.d(1, "total_medio_bruto"), 1055.0 / 100));
+        QVERIFY(near(r.d(0, "total_medio_bruto_geral"), (1055.0 - 60) / (100 - 6)));
+    }
+}
+
+void SalesQueriesTest::billingSummaryLineFilter()
+{
+    Db db;
+    for (int n = 1; n <= 3; ++n) {
+        db.note({.seq = n});
+        Item i;
+        i.nota = n;
+        i.produto = n;
+        i.qtd = s("1");
+        i.peso = s("1");
+        i.valor = s("10");
+        db.item(i);
+    }
+    ReportParams p = defaultParams();
+    p.filtraLinhaProduto = 1;
+    db.clausulaIn(5, {1, 3});
+    const Rows r = db.run(s("Q_ResumoFaturamento"), p);
+    QCOMPARE(r.size(), 2);
+    QCOMPARE(r.v(0, "sequencial_linha"), s("3"));
+    QCOMPARE(r.v(1, "sequencial_linha"), s("1"));
+}
+
+void SalesQueriesTest::byClientTotalsRepeatOnEveryRow()
+{
+    Db db;
+    db.note({.seq = 1});
+    db.note({.seq = 2, .cliente = 200});
+    const int produtos[] = {1, 2, 3};
+    for (int k = 0; k < 3; ++k) {
+        Item i;
+        i.nota = 1;
+        i.produto = produtos[k];
+        i.qtd = QString::number(k + 1);
+        i.peso = QString::number(2 * (k + 1));
+        i.valor = QString::number(10 * (k + 1)) + s(".25");
+        i.comissao = s("0.3333");
+        i.frete = s("1.10");
+        db.item(i);
+    }
+    Item o;
+    o.nota = 2;
+    o.qtd = s("7");
+    o.peso = s("7");
+    o.valor = s("70");
+    db.item(o);
+    const Rows r = db.run(s("Q_RelatorioSinteticoCliente"), defaultParams());
+    QCOMPARE(r.size(), 4);
+    QMap<QString, double> q, w, vb, fr, ct;
+    for (int k = 0; k < r.size(); ++k) {
+        const QString c = r.v(k, "descricao_cliente");
+        q[c] += r.d(k, "quantidade");
+        w[c] += r.d(k, "peso");
+        vb[c] += r.d(k, "venda_bruta");
+        fr[c] += r.d(k, "frete");
+        ct[c] += r.d(k, "custo_total");
+    }
+    for (int k = 0; k < r.size(); ++k) {
+        const QString c = r.v(k, "descricao_cliente");
+        QVERIFY(near(r.d(k, "quantidade_cliente"), q[c]));
+        QVERIFY(near(r.d(k, "peso_cliente"), w[c]));
+        QVERIFY(near(r.d(k, "venda_bruta_cliente"), vb[c]));
+        QVERIFY(near(r.d(k, "frete_cliente"), fr[c]));
+        QVERIFY(near(r.d(k, "custo_total_cliente"), ct[c]));
+        QVERIFY(near(r.d(k, "quantidade_geral"), q.value(s("100 - CEM")) + q.value(s("200 - DUZENTOS"))));
+    }
+    QCOMPARE(r.v(0, "descricao_cliente"), s("100 - CEM"));
+    QCOMPARE(r.v(0, "comissao_cliente"), s("0.999")); // three groups of 0.333
+    QCOMPARE(r.v(3, "quantidade_cliente"), s("7"));
+}
+
+void SalesQueriesTest::windowTotalsMatchDetailRows()
+{
+    Db db;
+    // Three days, two agents, three products, whole units and cents: every
+    // total is exact, so sums of the printed rows must equal the windows.
+    int seq = 1;
+    unsigned seed = 7;
+    auto rnd = [&seed](int m) {
+        seed = seed * 1103515245u + 12345u;
+        return int((seed >> 16) % unsigned(m));
+    };
+    for (int day = 10; day <= 12; ++day) {
+        for (int n = 0; n < 4; ++n) {
+            const int rep = rnd(2) ? 10 : 20;
+            db.note({.seq = seq, .data = QStringLiteral("2026-03-%1 %2:00").arg(day).arg(8 + n),
+                     .cliente = rnd(2) ? 100 : 200, .representante = rep});
+            for (int k = 0; k < 3; ++k) {
+                Item i;
+                i.nota = seq;
+                i.produto = 1 + rnd(3);
+                i.qtd = QString::number(1 + rnd(9));
+                i.peso = QString::number(2 + rnd(20));
+                i.valor = QStringLiteral("%1.%2").arg(50 + rnd(500)).arg(rnd(100), 2, 10, QLatin1Char('0'));
+                i.frete = QStringLiteral("%1.%2").arg(rnd(20)).arg(rnd(100), 2, 10, QLatin1Char('0'));
+                i.icms = QStringLiteral("%1.%2").arg(rnd(30)).arg(rnd(100), 2, 10, QLatin1Char('0'));
+                i.comissao = QStringLiteral("%1.%2").arg(rnd(10)).arg(rnd(100), 2, 10, QLatin1Char('0'));
+                i.pis = s("1.65");
+                i.cofins = s("7.60");
+                db.item(i);
+            }
+            ++seq;
+        }
+    }
+    const Rows r = db.run(s("Q_Relatorio"), defaultParams());
+    QVERIFY(r.size() > 10);
+    using Key = QPair<QString, QString>;
+    QMap<Key, double> a[8];
+    QMap<QString, double> d[8];
+    double g[8] = {};
+    const char *cols[8] = {"quantidade", "peso", "venda_bruta", "frete", "icms", "custo_total", "venda_liquida",
+                           "apuracao"};
+    for (int k = 0; k < r.size(); ++k) {
+        const Key ak{r.v(k, "codigo_representante"), r.v(k, "data_faturamento")};
+        for (int c = 0; c < 8; ++c) {
+            a[c][ak] += r.d(k, cols[c]);
+            d[c][ak.second] += r.d(k, cols[c]);
+            g[c] += r.d(k, cols[c]);
+        }
+    }
+    const char *agent[8] = {"quantidade_geral_agente", "peso_geral_agente", "venda_bruta_geral_agente",
+                            "frete_geral_agente", "icms_geral_agente", "custo_total_geral_agente",
+                            "total_venda_liquida_agente", "apuracao_geral_agente"};
+    const char *date[8] = {"quantidade_geral_data", "peso_geral_data", "venda_bruta_geral_data",
+                           "frete_geral_data", "icms_geral_data", "custo_total_geral_data",
+                           "total_venda_liquida_data", "apuracao_geral_data"};
+    const char *all[8] = {"quantidade_geral", "peso_geral", "venda_bruta_geral", "frete_geral", "icms_geral",
+                          "custo_total_geral", "total_venda_liquida_geral", "apuracao_geral"};
+    for (int k = 0; k < r.size(); ++k) {
+        const Key ak{r.v(k, "codigo_representante"), r.v(k, "data_faturamento")};
+        for (int c = 0; c < 8; ++c) {
+            QVERIFY2(near(r.d(k, agent[c]), a[c][ak]), agent[c]);
+            QVERIFY2(near(r.d(k, date[c]), d[c][ak.second]), date[c]);
+            QVERIFY2(near(r.d(k, all[c]), g[c]), all[c]);
+        }
+    }
+}
+
+void SalesQueriesTest::lookups()
+{
+    Db db;
+    ardel::db::Query e(db.connection());
+    ardel::sales_result::loadQuery(e, s("Q_Empresa"));
+    auto empresa = [&e](const QString &code) {
+        e.close();
+        e.paramByName(s("codigo_empresa")).setString(code);
+        e.open();
+        return e.isEmpty() ? QString() : e.fieldByName(s("razao_social")).asString();
+    };
+    QCOMPARE(empresa(s("5")), s("( 05) EMPRESA CINCO"));
+    QCOMPARE(empresa(s(" 7 ")), s("( 07) EMPRESA SETE"));
+    QCOMPARE(empresa(s("9")), QString()); // not permitted
+    QCOMPARE(empresa(s("0")), QString());
+    QCOMPARE(empresa(s("abc")), QString());
+
+    ardel::db::Query t(db.connection());
+    ardel::sales_result::loadQuery(t, s("Q_TabelaPreco"));
+    auto tabela = [&t](const QString &numero) {
+        t.close();
+        t.paramByName(s("Numero_Tabela")).setString(numero);
+        t.open();
+        return t.isEmpty() ? -1 : int(t.fieldByName(s("sequencial_tabela_preco")).asInteger());
+    };
+    QCOMPARE(tabela(s("T2")), 2);
+    QCOMPARE(tabela(s("T3")), -1); // cancelled
+    QCOMPARE(tabela(s("T9")), -1);
+}
+
+QTEST_GUILESS_MAIN(SalesQueriesTest)
+#include "sales_queries_test.moc"
