@@ -311,6 +311,12 @@ void TNumEdit::filterCharacter(QChar ch, QKeyEvent *event)
 
 void TNumEdit::focusInEvent(QFocusEvent *event)
 {
+    // A dialog being shown announces its focus widget before the window is
+    // active; the real focus follows with the activation.
+    if (!hasFocus()) {
+        QLineEdit::focusInEvent(event);
+        return;
+    }
     if (m_refocusing) {
         QLineEdit::focusInEvent(event);
         selectAll();

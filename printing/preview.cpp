@@ -275,6 +275,9 @@ void TF_Preview::NumEdit1Exit()
     double v = std::trunc(NumEdit1->value());
     v = std::clamp(v, double(std::numeric_limits<int>::min()), double(std::numeric_limits<int>::max()));
     ppViewer1->gotoPage(int(v));
+    // A number the viewer could not show leaves the box on the page shown.
+    if (NumEdit1->value() != ppViewer1->absolutePageNo())
+        NumEdit1->setValue(ppViewer1->absolutePageNo());
 }
 
 void TF_Preview::NumEdit1KeyDown(QKeyEvent *event)
@@ -341,9 +344,9 @@ void TF_Preview::ppViewer1StatusChange() { L_Status->setText(ppViewer1->status()
 void TF_Preview::AdrockComboBox1Change()
 {
     const QString zoom = AdrockComboBox1->currentText();
-    if (zoom == QLatin1String("Largura da Página")) {
+    if (zoom == QStringLiteral("Largura da Página")) {
         ppViewer1->setZoomSetting(PageViewer::ZoomSetting::PageWidth);
-    } else if (zoom == QLatin1String("Página Inteira")) {
+    } else if (zoom == QStringLiteral("Página Inteira")) {
         ppViewer1->setZoomSetting(PageViewer::ZoomSetting::WholePage);
     } else if (zoom == QLatin1String("Tamanho Normal")) {
         ppViewer1->setZoomPercentage(100);
