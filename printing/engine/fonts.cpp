@@ -120,8 +120,23 @@ QStringList wrapText(int fontId, const QString &text, double widthMm)
         }
         QString line;
         double lineW = 0;
-        for (const QString &w : words) {
-            const double ww = reg.textWidth(fontId, w);
+        for (QString w : words) {
+            double ww = reg.textWidth(fontId, w);
+            // A word wider than the whole line would run off the box (and
+            // off the paper): it alone is broken between characters.
+            while (ww > widthMm + 1e-9 && w.size() > 1) {
+                if (!line.isEmpty()) {
+                    out << line;
+                    line.clear();
+                    lineW = 0;
+                }
+                qsizetype n = 1;
+                while (n < w.size() && reg.textWidth(fontId, w.left(n + 1)) <= widthMm + 1e-9)
+                    ++n;
+                out << w.left(n);
+                w = w.mid(n);
+                ww = reg.textWidth(fontId, w);
+            }
             if (line.isEmpty()) {
                 line = w;
                 lineW = ww;

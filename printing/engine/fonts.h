@@ -58,7 +58,7 @@ private:
 };
 
 // Splits text into lines no wider than widthMm at spaces (and at newlines);
-// a word wider than the line stays whole on its own line.
+// only a word wider than the whole line is broken between characters.
 QStringList wrapText(int fontId, const QString &text, double widthMm);
 
 } // namespace reportengine

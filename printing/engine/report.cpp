@@ -72,7 +72,7 @@ QPageLayout layoutFor(QSizeF sizeMm)
 {
     const bool landscape = sizeMm.width() > sizeMm.height();
     const QSizeF portrait = landscape ? sizeMm.transposed() : sizeMm;
-    return QPageLayout(QPageSize(portrait, QPageSize::Millimeter, QString(), QPageSize::FuzzyMatch),
+    return QPageLayout(QPageSize(portrait, QPageSize::Millimeter, QString(), QPageSize::ExactMatch),
                        landscape ? QPageLayout::Landscape : QPageLayout::Portrait, QMarginsF(0, 0, 0, 0),
                        QPageLayout::Millimeter);
 }
