@@ -59,8 +59,12 @@ qint64 decimalToCurrency(const char *s, int len)
         return qint64(std::llround(d * 10000.0));
     }
     qint64 whole = 0;
-    for (; i < len && s[i] >= '0' && s[i] <= '9'; ++i)
+    int wholeDigits = 0;
+    for (; i < len && s[i] >= '0' && s[i] <= '9'; ++i, ++wholeDigits) {
+        if (wholeDigits >= 14) // beyond what four decimals in 64 bits hold
+            throw DbError(QStringLiteral("'%1' excede o valor monetário máximo").arg(QString::fromLatin1(s, len)));
         whole = whole * 10 + (s[i] - '0');
+    }
     qint64 frac = 0;
     int digits = 0;
     bool roundUp = false;

@@ -280,6 +280,13 @@ void DbLayerTest::numericReadsExactly()
     QCOMPARE(q.fieldByName(QStringLiteral("s")).asDecimal(), QStringLiteral("0.3"));
     QCOMPARE(q.fieldByName(QStringLiteral("total")).asDecimal(), QStringLiteral("43.36"));
     QCOMPARE(q.fieldByName(QStringLiteral("total")).asCurrency(), Q_INT64_C(433600));
+
+    // Beyond fixed point range: an error, never a wrapped figure.
+    q.setSql(QStringLiteral("select 99999999999999.9999::numeric as ok, 123456789012345.5::numeric as grande"));
+    q.open();
+    QCOMPARE(q.field(0).asCurrency(), Q_INT64_C(999999999999999999));
+    QVERIFY_THROWS_EXCEPTION(DbError, q.field(1).asCurrency());
+    QCOMPARE(q.field(1).asDecimal(), QStringLiteral("123456789012345.5"));
 }
 
 void DbLayerTest::serverErrorCarriesStateAndStatement()
