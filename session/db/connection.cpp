@@ -7,9 +7,10 @@
 namespace ardel::db {
 namespace {
 
-QHash<QString, Connection *> &registry()
+// Latest registration wins; dropping it uncovers the one before.
+QHash<QString, QList<Connection *>> &registry()
 {
-    static QHash<QString, Connection *> r;
+    static QHash<QString, QList<Connection *>> r;
     return r;
 }
 
@@ -25,7 +26,8 @@ QString lineName(const QString &line)
 
 Connection *findConnection(const QString &databaseName)
 {
-    return registry().value(key(databaseName), nullptr);
+    const auto it = registry().constFind(key(databaseName));
+    return (it == registry().cend() || it->isEmpty()) ? nullptr : it->last();
 }
 
 Connection &connectionByName(const QString &databaseName)
@@ -53,12 +55,15 @@ void Connection::setDatabaseName(const QString &name)
     auto &r = registry();
     if (!d->name.isEmpty()) {
         auto it = r.find(key(d->name));
-        if (it != r.end() && it.value() == this)
-            r.erase(it);
+        if (it != r.end()) {
+            it->removeAll(this);
+            if (it->isEmpty())
+                r.erase(it);
+        }
     }
     d->name = name;
     if (!name.isEmpty())
-        r.insert(key(name), this);
+        r[key(name)].append(this);
 }
 
 QStringList Connection::params() const { return d->params; }

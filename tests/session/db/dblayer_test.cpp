@@ -90,6 +90,13 @@ void DbLayerTest::namesResolveWithoutCase()
     other.setSql(QStringLiteral("select 1"));
     QVERIFY_THROWS_EXCEPTION(DbError, other.open());
 
+    // A second connection of the same name hides the first while it lives.
+    {
+        Connection shadow(QStringLiteral("DATA_BASE"));
+        QCOMPARE(findConnection(QStringLiteral("Data_Base")), &shadow);
+    }
+    QCOMPARE(findConnection(QStringLiteral("Data_Base")), m_conn.get());
+
     // A connection that goes away leaves the registry.
     m_conn.reset();
     QVERIFY(!findConnection(QStringLiteral("Data_Base")));
