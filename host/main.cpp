@@ -107,20 +107,35 @@ public:
         m_timer.start(20);
     }
 
-private:
     void scan()
     {
         const auto widgets = QApplication::topLevelWidgets();
+        // A window shown again (the error window is reused) is reported again.
+        for (QWidget *w : widgets)
+            if (!w->isVisible())
+                m_seen.remove(w);
         for (QWidget *w : widgets) {
+            // The module's windows, shown or not: report when they go.
+            if (w->objectName().startsWith(QLatin1String("F_")) && !m_tracked.contains(w)) {
+                m_tracked.insert(w);
+                const QString name = w->objectName();
+                connect(w, &QObject::destroyed, this, [this, w, name] {
+                    m_tracked.remove(w);
+                    m_seen.remove(w);
+                    say(QStringLiteral("GONE ") + name);
+                });
+            }
             if (w == m_host || !w->isVisible() || m_seen.contains(w))
                 continue;
             if (!qobject_cast<QDialog *>(w) && !w->inherits("QMainWindow"))
                 continue;
             m_seen.insert(w);
+            connect(w, &QObject::destroyed, this, [this, w] { m_seen.remove(w); });
             report(w);
         }
     }
 
+private:
     void report(QWidget *w)
     {
         QString line = QStringLiteral("SHOWN class=%1 name=%2 title=%3 modal=%4")
@@ -156,9 +171,10 @@ private:
         }
         // Close what blocks; a window shown without blocking stays open.
         QPointer<QWidget> guard(w);
-        QTimer::singleShot(0, this, [guard] {
+        QTimer::singleShot(0, this, [this, guard] {
             if (!guard || !guard->isModal())
                 return;
+            m_seen.remove(guard.data());
             if (auto *ok = guard->findChild<QToolButton *>(QStringLiteral("SpeedButton1")))
                 ok->click();
             else if (auto *box = qobject_cast<QMessageBox *>(guard.data()))
@@ -172,6 +188,7 @@ private:
     bool m_copy;
     QTimer m_timer;
     QSet<QWidget *> m_seen;
+    QSet<QWidget *> m_tracked;
 };
 
 void watchDestruction(QObject *module)
@@ -332,6 +349,9 @@ int main(int argc, char **argv)
             } else {
                 say(QStringLiteral("ERROR unknown step ") + step);
             }
+            // What a step left on the screen is reported before the next one.
+            if (probe)
+                probe->scan();
         }
         plugin.unload();
         app.quit();

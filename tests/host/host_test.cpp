@@ -1,0 +1,403 @@
+// The plug-in as the ERP meets it: the real host program loads the real
+// library with dlopen and drives it from the command line against a private
+// database; what the module shows is read from the host's probe output.
+
+#include "scratchdb.h"
+
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QRegularExpression>
+#include <QTest>
+
+namespace {
+
+struct Run
+{
+    QStringList lines;
+    int exitCode = -1;
+
+    int indexOf(const QString &prefix, int from = 0) const
+    {
+        for (int i = from; i < lines.size(); ++i)
+            if (lines[i].startsWith(prefix))
+                return i;
+        return -1;
+    }
+    QStringList starting(const QString &prefix) const
+    {
+        QStringList out;
+        for (const QString &l : lines)
+            if (l.startsWith(prefix))
+                out << l;
+        return out;
+    }
+    // The parameter lines of the n-th STATE block.
+    QStringList params(int block) const
+    {
+        QStringList out;
+        int seen = -1;
+        bool in = false;
+        for (const QString &l : lines) {
+            if (!l.startsWith("STATE "))
+                continue;
+            if (!in) {
+                ++seen;
+                in = true;
+            }
+            if (l == "STATE end") {
+                in = false;
+                if (seen == block)
+                    return out;
+                continue;
+            }
+            if (seen == block && l.startsWith("STATE param="))
+                out << l.mid(12);
+        }
+        return out;
+    }
+    QString state(int block, const QString &key) const
+    {
+        int seen = -1;
+        bool in = false;
+        for (const QString &l : lines) {
+            if (!l.startsWith("STATE "))
+                continue;
+            if (!in) {
+                ++seen;
+                in = true;
+            }
+            if (l == "STATE end") {
+                in = false;
+                continue;
+            }
+            if (seen == block && l.startsWith("STATE " + key + "="))
+                return l.mid(7 + key.size());
+        }
+        return {};
+    }
+};
+
+QString hostProgram()
+{
+    return qEnvironmentVariable("ARDEL_BINARY_DIR") + "/host/ardel_host";
+}
+
+Run runHost(const testsupport::ScratchDb &db, const QStringList &args, const QStringList &env = {})
+{
+    QProcess p;
+    QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
+    e.insert("PGDATABASE", QString::fromStdString(db.name()));
+    e.insert("QT_QPA_PLATFORM", "offscreen");
+    e.insert("ARDEL_DB_SERVER", "dbname=" + QString::fromStdString(db.name()));
+    if (!e.contains("TZ"))
+        e.insert("TZ", "UTC");
+    for (const QString &kv : env)
+        e.insert(kv.section('=', 0, 0), kv.section('=', 1));
+    p.setProcessEnvironment(e);
+    p.start(hostProgram(), QStringList{"--probe"} + args);
+    Run r;
+    if (!p.waitForFinished(60000)) {
+        p.kill();
+        p.waitForFinished();
+        qWarning() << "host did not finish";
+    }
+    r.exitCode = p.exitCode();
+    const QString text = QString::fromUtf8(p.readAllStandardOutput());
+    r.lines = text.split('\n', Qt::SkipEmptyParts);
+    const QString err = QString::fromUtf8(p.readAllStandardError());
+    if (r.exitCode != 0 || p.exitStatus() != QProcess::NormalExit)
+        qWarning().noquote() << "host failed:" << r.exitCode << err << text;
+    return r;
+}
+
+QStringList steps(const QStringList &s)
+{
+    QStringList out;
+    for (const QString &x : s)
+        out << "--step" << x;
+    return out;
+}
+
+const QString kCounts = "query:select (select count(*) from ardel_fis.inconsistencia_contabilizacao) || '/' || "
+                        "(select count(*) from ardel_fis.inconsistencia_pendente)";
+
+} // namespace
+
+class HostTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void exportsExactlyThreeNames();
+    void handshakeRows_data();
+    void handshakeRows();
+    void secondDBSyncWithoutRows();
+    void nullHandleOpensItsOwnSession();
+    void clockCheck_data();
+    void clockCheck();
+    void modalAndNonModalLifecycle();
+    void errorHook_data();
+    void errorHook();
+    void clipboardOfTwoErrors();
+    void failingHandshakeQueryKeepsFormerState();
+    void failureBeforeDBSyncGetsPlainBox();
+    void passwordOnCommandLineIsRefused();
+};
+
+void HostTest::exportsExactlyThreeNames()
+{
+    QProcess nm;
+    nm.start("nm", {"-D", "--defined-only", qEnvironmentVariable("ARDEL_BINARY_DIR") +
+                                                 "/plugin/libardel_rdemonstrativo.so"});
+    QVERIFY(nm.waitForFinished());
+    QStringList names;
+    for (const QString &l : QString::fromUtf8(nm.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts))
+        names << l.section(' ', 2);
+    names.sort();
+    QCOMPARE(names, (QStringList{"DBSync", "Ex_F_RDemonstrativoResultadoVendaFaturamento", "LibExit"}));
+}
+
+void HostTest::handshakeRows_data()
+{
+    QTest::addColumn<QString>("language"); // "-" for no LANGUAGE row
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("English") << "3" << "3";
+    QTest::newRow("Spanish") << "2" << "2";
+    QTest::newRow("not a number") << "abc" << "1";
+    QTest::newRow("not whole") << "2.5" << "1";
+    QTest::newRow("empty") << "" << "1";
+    QTest::newRow("missing") << "-" << "1";
+}
+
+void HostTest::handshakeRows()
+{
+    QFETCH(QString, language);
+    QFETCH(QString, expected);
+    testsupport::ScratchDb db;
+    // Written out of order; one name holds the prefix twice; rows without the
+    // exact prefix belong to someone else.
+    QString insert = "sql:insert into ardel.ardel_session (name, c_value, n_value) values "
+                     "('*BDE*USER NAME', 'vendas', 30), ('*BDE*SERVER NAME', 'X', 10), "
+                     "('*BDE*A*BDE*B', 'two', 20), ('OUTRO', 'fica', 1), ('*bde*MINUSCULO', 'fica', 2)";
+    if (language != "-")
+        insert += ", ('*BDE*LANGUAGE', '" + language + "', 40)";
+    const Run r = runHost(db, QStringList{"--no-handshake"} +
+                                  steps({insert, "dbsync", "state",
+                                         "query:select name || '=' || c_value from ardel.ardel_session order by n_value"}));
+    QCOMPARE(r.starting("RESULT DBSync"), QStringList{"RESULT DBSync=0"});
+    QStringList want{"SERVER NAME=X", "AB=two", "USER NAME=vendas"};
+    if (language != "-")
+        want << "LANGUAGE=" + language;
+    QCOMPARE(r.params(0), want);
+    QCOMPARE(r.state(0, "language"), expected);
+    QCOMPARE(r.state(0, "adopted"), QString("1"));
+    // Consumed: only the others' rows are left.
+    QCOMPARE(r.starting("QUERY"), (QStringList{"QUERY OUTRO=fica", "QUERY *bde*MINUSCULO=fica", "QUERY end"}));
+}
+
+void HostTest::secondDBSyncWithoutRows()
+{
+    testsupport::ScratchDb db;
+    const Run r = runHost(db, QStringList{"--language", "3", "--company", "7"} +
+                                  steps({"dbsync", "state", "dbsync", "state"}));
+    const QStringList first = r.params(0);
+    QVERIFY2(first.size() > 10, qPrintable(first.join(';')));
+    QCOMPARE(first.first().section('=', 0, 0), QString("SERVER NAME"));
+    QVERIFY(first.contains("DEFAULT COMPANY=7"));
+    QCOMPARE(first.last(), QString("LANGUAGE=3"));
+    QVERIFY(!first.join('\n').contains("PASSWORD"));
+    QCOMPARE(r.state(0, "language"), QString("3"));
+    QCOMPARE(r.params(1), QStringList());
+    QCOMPARE(r.state(1, "language"), QString("1"));
+    QCOMPARE(r.state(1, "connected"), QString("1"));
+}
+
+void HostTest::nullHandleOpensItsOwnSession()
+{
+    testsupport::ScratchDb db;
+    const Run r = runHost(db, steps({"dbsync-null", "state",
+                                     "query:select count(*) from ardel.ardel_session where name like '*BDE*%'"}));
+    QCOMPARE(r.starting("RESULT DBSync"), QStringList{"RESULT DBSync=0"});
+    // Its own session had no rows: empty list, language 1, left closed.
+    QCOMPARE(r.params(0), QStringList());
+    QCOMPARE(r.state(0, "language"), QString("1"));
+    QCOMPARE(r.state(0, "connected"), QString("0"));
+    // The host's rows are on the host's session, untouched.
+    const QStringList q = r.starting("QUERY");
+    QVERIFY(!q.isEmpty());
+    QVERIFY2(q.first() != "QUERY 0", qPrintable(q.join(';')));
+}
+
+void HostTest::clockCheck_data()
+{
+    // The session's clock stays UTC; the host's local clock moves with TZ
+    // (POSIX offsets are west-positive and take seconds).
+    QTest::addColumn<QString>("tz");
+    QTest::addColumn<QString>("sessionZone");
+    QTest::addColumn<bool>("modal");
+    QTest::addColumn<bool>("shown");
+    QTest::newRow("server exactly 3 h ahead") << "<-03>3" << "UTC" << true << true;
+    QTest::newRow("server 3 h 1 s ahead") << "<-030001>3:00:01" << "UTC" << true << false;
+    QTest::newRow("server 3 h 1 s behind") << "<+030001>-3:00:01" << "UTC" << true << false;
+    QTest::newRow("server 2 h 59 min 59 s behind") << "<+025959>-2:59:59" << "UTC" << true << true;
+    QTest::newRow("same clock") << "UTC" << "UTC" << true << true;
+    QTest::newRow("a day apart, modal") << "<-12>12" << "<+12>-12" << true << false;
+    QTest::newRow("a day apart, without blocking") << "<-12>12" << "<+12>-12" << false << true;
+}
+
+void HostTest::clockCheck()
+{
+    QFETCH(QString, tz);
+    QFETCH(QString, sessionZone);
+    QFETCH(bool, modal);
+    QFETCH(bool, shown);
+    testsupport::ScratchDb db;
+    const Run r = runHost(db, steps({"sql:set time zone '" + sessionZone + "'", "dbsync",
+                                     modal ? "modal" : "nonmodal", "unload"}),
+                          {"TZ=" + tz});
+    QCOMPARE(r.starting("RESULT Report"), QStringList{"RESULT Report=0"});
+    const QStringList shownLines = r.starting("SHOWN");
+    QCOMPARE(shownLines.size(), 1);
+    if (shown) {
+        QVERIFY2(shownLines[0].contains("name=F_RDemonstrativoResultadoVendaFaturamento"), qPrintable(shownLines[0]));
+        QVERIFY(shownLines[0].contains("title=Demonstrativo de Resultado de Vendas"));
+        QVERIFY(shownLines[0].contains(modal ? "modal=1" : "modal=0"));
+    } else {
+        QVERIFY2(shownLines[0].contains("class=QMessageBox"), qPrintable(shownLines[0]));
+        QVERIFY(shownLines[0].contains("text=Data/hora do servidor é muito diferente do computador local."));
+    }
+    if (modal) {
+        // Destroyed before the call returned, seen or not.
+        const int gone = r.indexOf("GONE F_RDemonstrativoResultadoVendaFaturamento");
+        QVERIFY(gone >= 0);
+        QVERIFY(gone < r.indexOf("RESULT Report"));
+    }
+}
+
+void HostTest::modalAndNonModalLifecycle()
+{
+    testsupport::ScratchDb db;
+    const Run r = runHost(db, steps({"dbsync", "nonmodal", "nonmodal", "modal", "libexit", "unload"}));
+    QCOMPARE(r.starting("RESULT Report"), (QStringList{"RESULT Report=0", "RESULT Report=0", "RESULT Report=0"}));
+    const QStringList shown = r.starting("SHOWN");
+    QCOMPARE(shown.size(), 3);
+    QVERIFY(shown[0].contains("modal=0") && shown[1].contains("modal=0") && shown[2].contains("modal=1"));
+    // The modal one went at once; the two others stayed until unloading.
+    QCOMPARE(r.starting("GONE F_RDemonstrativoResultadoVendaFaturamento").size(), 3);
+    const int firstGone = r.indexOf("GONE F_RDemonstrativoResultadoVendaFaturamento");
+    QVERIFY(firstGone < r.indexOf("RESULT Report", r.indexOf("SHOWN", r.indexOf("SHOWN", r.indexOf("SHOWN") + 1) + 1)));
+    // LibExit: the error window, then the data module, then it returns; the
+    // non-modal reports go only when the library is unloaded.
+    const int erro = r.indexOf("DESTROYED F_Erro");
+    const int dm = r.indexOf("DESTROYED DataModule_Library");
+    const int exitResult = r.indexOf("RESULT LibExit=0");
+    QVERIFY(erro >= 0 && dm > erro && exitResult > dm);
+    QVERIFY(r.indexOf("GONE F_RDemonstrativoResultadoVendaFaturamento", exitResult) > exitResult);
+    QVERIFY(r.indexOf("UNLOADED windows=0") > exitResult);
+}
+
+void HostTest::errorHook_data()
+{
+    QTest::addColumn<QStringList>("script");
+    QTest::addColumn<QStringList>("shown"); // expected SHOWN lines, each a regex
+    QTest::addColumn<QString>("counts");    // inconsistencies recorded/pending afterwards
+
+    const QString pending =
+        "sql:insert into ardel_fis.inconsistencia_pendente "
+        "(codigo_empresa, data, chave, especie, documento, descricao_erro) values "
+        "(1, '2026-03-02', 11, 'NF', '123', repeat('x', 300)), "
+        "(1, '2026-03-03', 12, 'DUP', '124', 'conta sem contrapartida')";
+
+    QTest::newRow("before DBSync: plain box")
+        << QStringList{"raise:ERROR:  ARDEL-20001: Cliente bloqueado"}
+        << QStringList{"class=QMessageBox .*text=ERROR:  ARDEL-20001: Cliente bloqueado"} << "0/0";
+    QTest::newRow("worded by the database")
+        << QStringList{"dbsync", "raise:ERROR:  ARDEL-20001: Cliente bloqueado"}
+        << QStringList{"class=ardel::TF_Erro .*modal=1 memo=Cliente bloqueado$"} << "0/0";
+    QTest::newRow("lower-case marker is an ordinary error")
+        << QStringList{"dbsync", "raise:ERROR:  ARDEL-20002: ctb_online recusado"}
+        << QStringList{"class=ardel::TF_Erro .*memo=ctb_online recusado$"} << "0/0";
+    QTest::newRow("silent abort shows nothing") << QStringList{"dbsync", "abort"} << QStringList{} << "0/0";
+    QTest::newRow("accounting error without rows shows nothing")
+        << QStringList{"dbsync", "raise:ORA-20100: falha CTB_ONLINE lote 7"} << QStringList{} << "0/0";
+    QTest::newRow("accounting error with rows shows the list")
+        << QStringList{"dbsync", pending, "raise:ERROR:  P0001: CTB_ONLINE: lote 7 inconsistente"}
+        << QStringList{"class=ardel::TF_ProcessarContabilizacaoInconsistencia "
+                       "name=F_ProcessarContabilizacaoInconsistencia title=Inconsistências Contábeis modal=1 "
+                       "rows=2 col0=Empresa:76 col1=Data:74 col2=Chave:69 col3=Espécie:126 col4=Documento:146 "
+                       "col5=Descrição:\\d+ desc0len=250 footer=Total:2$"}
+        << "0/0";
+}
+
+void HostTest::errorHook()
+{
+    QFETCH(QStringList, script);
+    QFETCH(QStringList, shown);
+    QFETCH(QString, counts);
+    testsupport::ScratchDb db;
+    const Run r = runHost(db, steps(script + QStringList{kCounts, "unload"}));
+    const QStringList got = r.starting("SHOWN");
+    QCOMPARE(got.size(), shown.size());
+    for (int i = 0; i < got.size(); ++i)
+        QVERIFY2(QRegularExpression(shown[i]).match(got[i]).hasMatch(), qPrintable(got[i]));
+    QCOMPARE(r.starting("QUERY"), (QStringList{"QUERY " + counts, "QUERY end"}));
+    QVERIFY(r.indexOf("UNLOADED windows=0") >= 0);
+}
+
+void HostTest::clipboardOfTwoErrors()
+{
+    testsupport::ScratchDb db;
+    const QString raw1 = "ERROR:  duplicate key value violates unique constraint \"pk_pedido\"\n"
+                         "DETAIL:  Key (numero)=(5) already exists.";
+    const QString raw2 = "ERROR:  ARDEL-20003: Pedido cancelado";
+    const Run r = runHost(db, QStringList{"--copy"} + steps({"dbsync", "raise:" + raw1, "raise:" + raw2}));
+    const QStringList clip = r.starting("CLIPBOARD ");
+    QCOMPARE(clip.size(), 2);
+    auto esc = [](QString s) { return s.replace("\n", "\\n"); };
+    // Two translated lines, the memo's own break, the empty line.
+    QCOMPARE(clip[0], "CLIPBOARD " + esc("****** Mensagem Exibida ******\n"
+                                         "Registro já cadastrado. (numero)=(5)\n(restrição pk_pedido)\n\n\n"
+                                         "****** Mensagem Técnica ******\n" +
+                                         raw1 + "\n"));
+    QCOMPARE(clip[1], "CLIPBOARD " + esc("****** Mensagem Exibida ******\nPedido cancelado\n\n\n"
+                                         "****** Mensagem Técnica ******\n" +
+                                         raw2 + "\n"));
+}
+
+void HostTest::failingHandshakeQueryKeepsFormerState()
+{
+    testsupport::ScratchDb db;
+    db.exec("drop view ardel.ardel_session");
+    const Run r = runHost(db, QStringList{"--no-handshake"} + steps({"state", "dbsync", "state"}));
+    // The failure came back to the host as a result, shown by the error window.
+    QCOMPARE(r.starting("RESULT DBSync"), QStringList{"RESULT DBSync=1"});
+    const QStringList shown = r.starting("SHOWN");
+    QCOMPARE(shown.size(), 1);
+    QVERIFY2(shown[0].contains("class=ardel::TF_Erro") && shown[0].contains("ardel_session"), qPrintable(shown[0]));
+    // Left on the adopted handle with the former list and language.
+    QCOMPARE(r.params(1), r.params(0));
+    QCOMPARE(r.state(1, "adopted"), QString("1"));
+    QCOMPARE(r.state(1, "language"), QString("1"));
+}
+
+void HostTest::failureBeforeDBSyncGetsPlainBox()
+{
+    testsupport::ScratchDb db;
+    const Run r = runHost(db, steps({"modal", "unload"}), {"ARDEL_DB_SERVER=host=/nonexistent dbname=nada"});
+    QCOMPARE(r.starting("RESULT Report"), QStringList{"RESULT Report=1"});
+    const QStringList shown = r.starting("SHOWN");
+    QCOMPARE(shown.size(), 1);
+    QVERIFY2(shown[0].contains("class=QMessageBox"), qPrintable(shown[0]));
+    QVERIFY(r.indexOf("UNLOADED windows=0") >= 0);
+}
+
+void HostTest::passwordOnCommandLineIsRefused()
+{
+    testsupport::ScratchDb db;
+    const Run r = runHost(db, {"--conninfo", "dbname=x password=segredo", "--step", "dbsync"});
+    QCOMPARE(r.exitCode, 2);
+    QCOMPARE(r.starting("RESULT"), QStringList());
+}
+
+QTEST_MAIN(HostTest)
+#include "host_test.moc"
