@@ -1,0 +1,209 @@
+#include "forms/pesquisa_global5.h"
+
+#include "errors/hook.h"
+#include "forms/pesquisa_modelo.h"
+#include "session/db/query.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QMenu>
+#include <QRadioButton>
+#include <QTableView>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace ardel {
+
+using namespace pesquisa;
+
+TF_PesquisaGlobal5::TF_PesquisaGlobal5(QWidget *parent)
+    : PesquisaQuadro(parent, operadores5())
+{
+    setObjectName(QStringLiteral("F_PesquisaGlobal5"));
+    resize(540, 438);
+    m_grade->setObjectName(QStringLiteral("DBGrid1"));
+
+    auto *raiz = new QVBoxLayout(this);
+    raiz->setContentsMargins(0, 0, 0, 0);
+    raiz->setSpacing(0);
+
+    Panel_ToolBar = new QWidget(this);
+    Panel_ToolBar->setObjectName(QStringLiteral("Panel_ToolBar"));
+    Panel_ToolBar->setAutoFillBackground(true);
+    QPalette branco = Panel_ToolBar->palette();
+    branco.setColor(QPalette::Window, Qt::white);
+    Panel_ToolBar->setPalette(branco);
+    auto *barra = new QVBoxLayout(Panel_ToolBar);
+    barra->setContentsMargins(0, 5, 0, 0);
+    barra->setSpacing(0);
+    auto *ToolBar2 = new QToolBar(Panel_ToolBar);
+    ToolBar2->setObjectName(QStringLiteral("ToolBar2"));
+    B_Localiza = new QToolButton(this);
+    B_Localiza->setObjectName(QStringLiteral("B_Localiza"));
+    B_Localiza->setText(QStringLiteral("&Localizar"));
+    B_Localiza->setToolTip(QStringLiteral("Localiza um registro"));
+    B_Localiza->setIcon(style()->standardIcon(QStyle::SP_FileDialogContentsView));
+    B_Localiza->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    B_Localiza->setAutoRaise(true);
+    B_Localiza->setFont(B_OK->font());
+    B_Localiza->setPalette(B_OK->palette());
+    B_Localiza->setEnabled(false);
+    ToolBar2->addWidget(B_OK);
+    ToolBar2->addWidget(B_Cancela);
+    ToolBar2->addSeparator()->setObjectName(QStringLiteral("ToolButton2"));
+    auto *Panel2 = new QWidget(ToolBar2);
+    Panel2->setObjectName(QStringLiteral("Panel2"));
+    Panel2->setFixedWidth(8);
+    ToolBar2->addWidget(Panel2);
+    ToolBar2->addWidget(B_Localiza);
+    barra->addWidget(ToolBar2);
+    auto *Bevel_Panel = new QFrame(Panel_ToolBar);
+    Bevel_Panel->setObjectName(QStringLiteral("Bevel_Panel"));
+    Bevel_Panel->setFrameShape(QFrame::HLine);
+    Bevel_Panel->setFixedHeight(3);
+    barra->addWidget(Bevel_Panel);
+    raiz->addWidget(Panel_ToolBar);
+
+    Panel1 = new QWidget(this);
+    Panel1->setObjectName(QStringLiteral("Panel1"));
+    auto *grade1 = new QGridLayout(Panel1);
+    grade1->setContentsMargins(4, 4, 4, 4);
+    grade1->addWidget(ComboBox1, 0, 0);
+    grade1->addWidget(ComboBox2, 0, 1);
+    grade1->addWidget(Word_Search, 0, 2);
+    auto *radios = new QHBoxLayout;
+    radios->addWidget(RadioMaiuscula);
+    radios->addWidget(RadioMinuscula);
+    radios->addWidget(RadioIdentico);
+    radios->addStretch();
+    grade1->addLayout(radios, 1, 0, 1, 3);
+    grade1->setColumnStretch(2, 1);
+    raiz->addWidget(Panel1);
+    raiz->addWidget(m_grade, 1);
+
+    setFocusProxy(Word_Search);
+
+    connect(B_Localiza, &QToolButton::clicked, this, [this] { guarded(this, [&] { B_LocalizaClick(); }); });
+    connect(Pesquisar1, &QAction::triggered, this, [this] { guarded(this, [&] { Pesquisar1Click(); }); });
+    connect(Localizar1, &QAction::triggered, this, [this] { guarded(this, [&] { Localizar1Click(); }); });
+    connect(Word_Search, &QLineEdit::textChanged, this, [this] { guarded(this, [&] { Word_SearchChange(); }); });
+    connect(m_grade->horizontalHeader(), &QHeaderView::sectionClicked, this,
+            [this](int c) { guarded(this, [&] { DBGrid1TitleClick(c); }); });
+}
+
+QVariant TF_PesquisaGlobal5::Open(const QString &SQL, int ResultField, int DefaultField,
+                                  int DefaultOperator, pgStyle Style, const QString &OrderField)
+{
+    fechaConsulta();
+    m_valor.clear();
+    m_linhas = {QStringLiteral("SELECT * FROM ("), SQL, QStringLiteral(") T"),
+                QLatin1String(MarcadorWhere), QLatin1String(MarcadorOrderBy)};
+    if (!OrderField.isEmpty())
+        m_linhas.append(QStringLiteral("ORDER BY ") + identificador(OrderField.trimmed()));
+    abreLinhas();
+    m_grade->resizeColumnsToContents();
+
+    if (Style == pgWordSearch) {
+        B_Localiza->setVisible(true);
+        Panel1->setVisible(true);
+        Pesquisar1->setEnabled(true);
+        preencheColunas();
+        int rowid = -1;
+        for (int i = 0; i < ComboBox1->count(); ++i)
+            if (maiusculas(ComboBox1->itemText(i)) == u"ROWID")
+                rowid = i;
+        ComboBox1->setCurrentIndex(DefaultField - 1);
+        if (rowid >= 0)
+            ComboBox1->removeItem(rowid);
+        ComboBox2->setCurrentIndex(DefaultOperator - 1);
+        Tag = 1;
+    } else {
+        B_Localiza->setVisible(false);
+        Panel1->setVisible(false);
+        Pesquisar1->setEnabled(false);
+        Tag = 0;
+    }
+
+    QVariant resultado;
+    if (exec() == QDialog::Accepted)
+        resultado = valorCampo(ResultField - 1);
+    fechaConsulta();
+    return resultado;
+}
+
+void TF_PesquisaGlobal5::showEvent(QShowEvent *e)
+{
+    PesquisaQuadro::showEvent(e);
+    guarded(this, [&] { FormShow(); });
+}
+
+void TF_PesquisaGlobal5::FormShow()
+{
+    if (Tag == 1) {
+        Word_Search->setFocus();
+        Word_Search->selectAll();
+    } else {
+        m_grade->setFocus();
+    }
+}
+
+void TF_PesquisaGlobal5::QueryAfterOpen()
+{
+    for (int i = 0; i < m_modelo->columnCount(); ++i)
+        m_grade->setColumnHidden(i, maiusculas(m_modelo->headerData(i, Qt::Horizontal, Qt::DisplayRole)
+                                                   .toString()) == u"ROWID");
+}
+
+void TF_PesquisaGlobal5::Word_SearchChange()
+{
+    B_Localiza->setEnabled(!Word_Search->text().isEmpty());
+}
+
+void TF_PesquisaGlobal5::Word_SearchKeyDown()
+{
+    guarded(this, [&] { Localizar1Click(); });
+}
+
+void TF_PesquisaGlobal5::B_LocalizaClick()
+{
+    {
+        CursorEspera espera;
+        montaWhere();
+        abreLinhas();
+    }
+    if (Query->isEmpty())
+        return;
+    if (Query->recordCount() >= 2) {
+        vaiPara(0);
+        throw SilentAbort();
+    }
+    B_OKClick();
+}
+
+void TF_PesquisaGlobal5::Localizar1Click()
+{
+    B_LocalizaClick();
+    m_grade->setFocus();
+}
+
+void TF_PesquisaGlobal5::Pesquisar1Click()
+{
+    B_LocalizaClick();
+}
+
+void TF_PesquisaGlobal5::DBGrid1TitleClick(int coluna)
+{
+    const QString nome = m_modelo->headerData(coluna, Qt::Horizontal, Qt::DisplayRole).toString();
+    CursorEspera espera;
+    ordenaPor(nome);
+    abreLinhas();
+}
+
+} // namespace ardel
