@@ -11,6 +11,7 @@
 #include <QBuffer>
 #include <QImage>
 #include <QPainter>
+#include <QPrinter>
 #include <QtTest>
 
 using namespace reportengine;
@@ -535,6 +536,58 @@ private slots:
         const QStringList rows = QString::fromUtf8(images.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
         QCOMPARE(rows.size() - 2, doc.pageCount());
         QVERIFY(rows[2].simplified().section(u' ', 3, 4) == QLatin1String("40 20"));
+    }
+    // "PDFFile", "Printer" (here printing to a file) and "Screen" give the
+    // same pages: one routine paints them all.
+    void devicesShowTheSamePages()
+    {
+        auto q = open(QStringLiteral("select * from eng_item order by grupo, n"));
+        QueryPipeline p(*q);
+        Report r;
+        r.pipeline = &p;
+        pageFrame(r, QStringLiteral("Dispositivos"));
+        r.detail().height = 5;
+        field(r.detail(), &p, QStringLiteral("texto"), 10, 0, 60, {}, Align::Left);
+        field(r.detail(), &p, QStringLiteral("n"), 100, 0, 20, QStringLiteral("#,0.00;-#,0.00"));
+
+        r.device = Device::PdfFile;
+        r.pdfFileName = pdf(QStringLiteral("device_pdf"));
+        QVERIFY(r.print());
+        const auto a = pdfwords::read(r.pdfFileName);
+
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(pdf(QStringLiteral("device_printer")));
+        QVERIFY(r.printTo(printer));
+        const auto b = pdfwords::read(pdf(QStringLiteral("device_printer")));
+
+        int shown = 0;
+        Report::setScreenViewer([&](Report &rep) {
+            PageDocument doc;
+            rep.run(doc);
+            shown = doc.pageCount();
+        });
+        r.device = Device::Screen;
+        QVERIFY(r.print());
+        Report::setScreenViewer({});
+
+        QCOMPARE(a.pageCount(), 2);
+        QCOMPARE(b.pageCount(), a.pageCount());
+        QCOMPARE(shown, a.pageCount());
+        QCOMPARE(b.words.size(), a.words.size());
+        for (int i = 0; i < a.words.size(); ++i) {
+            QCOMPARE(b.words[i].text, a.words[i].text);
+            QVERIFY(std::abs(b.words[i].xMin - a.words[i].xMin) < 0.1);
+            QVERIFY(std::abs(b.words[i].yMin - a.words[i].yMin) < 0.1);
+        }
+        QVERIFY(std::abs(a.pages[0].height() - 297) < 0.5);
+
+        // Without a viewer the screen device says so instead of doing nothing.
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error, r.print());
+        // An unwritable PDF path is an error, not a silent success.
+        r.device = Device::PdfFile;
+        r.pdfFileName = QStringLiteral("/nonexistent-dir/x.pdf");
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error, r.print());
     }
 };
 
