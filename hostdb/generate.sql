@@ -253,7 +253,8 @@ with base as (
 ), acum as (
     select j, n_itens, sum(n_itens) over (order by j) as ate from base
 )
-select j, n_itens, ate - n_itens as antes from acum where ate - n_itens < :itens;
+select j, least(n_itens, :itens - (ate - n_itens)) as n_itens, ate - n_itens as antes
+  from acum where ate - n_itens < :itens;
 
 create temp table gen_nota2 as
 with d as (
@@ -293,6 +294,13 @@ select j, n_itens, antes, op,
        f_hora as hora
   from o;
 
+-- Notes and items are numbered in billing order, as an ERP stores them.
+create temp table gen_nota3 as
+select g.*,
+       row_number() over (order by dia, j) as nota,
+       sum(n_itens) over (order by dia, j) - n_itens as item0
+  from gen_nota2 g;
+
 -- Quotation of each currency on each day, as the notes were priced.
 create temp table gen_cotacao as
 select m.codigo_indice, d::date as dia,
@@ -304,21 +312,21 @@ select m.codigo_indice, d::date as dia,
 -- Orders of the sales notes (nine in ten have one).
 insert into ardel_ven.pedido (sequencial_pedido, codigo_empresa, codigo_cliente, codigo_representante,
                               sequencial_categoria_pedido, data_emissao, data_faturamento, sequencial_romaneio)
-select 500000 + j, empresa,
+select 500000 + nota, empresa,
        case when not sem_cliente then 1 + pg_temp.p(j, 14, (select count(*)::int from gen_cliente)) end,
        case when not sem_agente then 1 + pg_temp.p(j, 15, 25) end,
        categoria,
        dia - pg_temp.p(j, 16, 10),
        dia,
        1000 + j / 10
-  from gen_nota2
+  from gen_nota3
  where op = 'V' and (j <= 23 or pg_temp.p(j, 17, 10) > 0);
 
 insert into ardel_ven.nota_saida (sequencial_nota_saida, codigo_empresa, numero_nota_fiscal, serie_nota_fiscal,
                                   data_faturamento, operacao_categoria, situacao_nota, codigo_cliente,
                                   codigo_representante, sequencial_pedido, categoria_saida, codigo_indice,
                                   sequencial_tabela_preco, codigo_motivo_devolucao_venda)
-select j, n.empresa,
+select n.nota, n.empresa,
        row_number() over (partition by n.empresa order by n.dia, n.j),
        case n.op when 'D' then '2' when 'R' then '3' else '1' end,
        -- Returns on whole days; the rest at a time of day.
@@ -335,8 +343,9 @@ select j, n.empresa,
        coalesce(p.codigo_representante, case when not n.sem_agente then 1 + pg_temp.p(j, 15, 25) end),
        p.sequencial_pedido,
        n.categoria, n.moeda, n.tabela, n.motivo
-  from gen_nota2 n
-  left join ardel_ven.pedido p on p.sequencial_pedido = 500000 + n.j;
+  from gen_nota3 n
+  left join ardel_ven.pedido p on p.sequencial_pedido = 500000 + n.nota
+ order by n.nota;
 
 ------------------------------------------------------------------------------
 -- Items.
@@ -348,14 +357,13 @@ insert into ardel_ven.item_nota_saida (
     valor_icms, icms_st, valor_ipi, valor_pis, valor_cofins, desconto_item,
     despesas_acessorias, quantidade_devolvida, peso_devolvido)
 with it as (
-    select n.j, n.op, n.moeda, n.categoria, n.dia,
-           n.antes + k as i,
+    select n.j, n.nota, n.op, n.moeda, n.categoria, n.dia,
+           n.antes + k as i, n.item0 + k as item,
            g.seq, g.unidade, g.preco, g.ipi, c.cotacao
-      from gen_nota2 n
+      from gen_nota3 n
       cross join lateral generate_series(1, n.n_itens) k
       join gen_produto g on g.pr = 1 + pg_temp.p(n.antes + k, 30, 200)
       join gen_cotacao c on c.codigo_indice = n.moeda and c.dia = n.dia
-     where n.antes + k <= :itens
 ), q as (
     select it.*,
            case when categoria = 4 then 0
@@ -373,7 +381,7 @@ with it as (
            end as valor
       from q
 )
-select i, j, seq,
+select item, nota, seq,
        unidades, peso, valor,
        round(valor * pg_temp.p(i, 35, 50) / 1000.0, 2),                          -- commission 0 to 5 %
        case when pg_temp.p(i, 36, 3) = 0 then 0 else round(valor * pg_temp.p(i, 37, 30) / 1000.0, 2) end,
@@ -387,7 +395,8 @@ select i, j, seq,
        case when pg_temp.p(i, 41, 20) = 0 then 10.00 else 0 end,
        case when op = 'D' then case when pg_temp.p(i, 42, 100) = 0 then 0 else unidades end end,
        case when op = 'D' then case when pg_temp.p(i, 42, 100) = 0 then 0 else peso end end
-  from v;
+  from v
+ order by item;
 
 -- What each order asked for: the items billed on its note.
 insert into ardel_ven.item_pedido (sequencial_item_pedido, sequencial_pedido, sequencial_produto,
@@ -425,4 +434,4 @@ select nota, nota * 10 + k from gen_titulo;
 
 commit;
 
-analyze;
+vacuum analyze;

@@ -202,9 +202,8 @@ create view ardel.empresas_permitidas as
 create function ardel.permissao_empresa(p_codigo_empresa numeric) returns numeric
 language sql stable
 as $$
-    select case when exists (select from ardel.usuario_empresa u
-                              where u.usuario = session_user
-                                and u.codigo_empresa = p_codigo_empresa)
+    select case when exists (select from ardel.empresas_permitidas u
+                              where u.codigo_empresa = p_codigo_empresa)
                 then 1::numeric else 0::numeric end
 $$;
 
@@ -223,7 +222,7 @@ create table ardel_fin.cotacao_indice (
     codigo_indice numeric not null references ardel_fin.indice,
     data date not null,
     valor numeric not null check (valor > 0),
-    primary key (codigo_indice, data)
+    primary key (codigo_indice, data) include (valor)
 );
 
 create table ardel_fin.representante (
@@ -293,7 +292,7 @@ create table ardel_mat.custo_medio (
     sequencial_produto numeric not null references ardel_ven.produto,
     data date not null,
     custo_medio_composto numeric not null,
-    primary key (sequencial_produto, codigo_empresa, codigo_almoxarifado, data)
+    primary key (sequencial_produto, codigo_empresa, codigo_almoxarifado, data) include (custo_medio_composto)
 );
 
 create table ardel_ven.categoria_pedido (
@@ -623,15 +622,14 @@ create function pkg_erro.mensagem_erro(p_mensagem text) returns text
 language plpgsql immutable
 as $$
 declare
-    v text := coalesce(p_mensagem, '');
-    v_primeira text;
+    v text := p_mensagem;
     v_detalhe text;
     v_nome text;
     m text[];
 begin
-    -- The first line without libpq's severity prefix.
-    v_primeira := btrim(split_part(v, E'\n', 1));
-    v_primeira := regexp_replace(v_primeira, '^(ERROR|ERRO|FATAL|PANIC):\s+', '');
+    if v is null then
+        return null;
+    end if;
     v_detalhe := substring(v from 'DETAIL:\s+([^\n]*)');
 
     m := regexp_match(v, '(?:ARDEL|ORA)-20[0-9]{3}:\s*([^\n]*)');
@@ -659,7 +657,7 @@ begin
             || coalesce(E'\n(restrição ' || v_nome || ')', '');
     end if;
 
-    if v ~* 'permission denied|ORA-01031|ORA-00942' then
+    if v ~* 'permission denied|ORA-01031' then
         v_nome := substring(v from 'permission denied for [a-z ]+ ([^\s]+)');
         return 'Usuário sem permissão para esta operação'
             || coalesce(' (' || v_nome || ')', '') || '.';
