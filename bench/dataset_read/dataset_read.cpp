@@ -1,13 +1,15 @@
 // dataset_read <floor|dataset> <rows> [conninfo]
 // Reads "select * from bench_wide where id <= rows" once, either into a
 // PGresult (the floor: libpq alone) or into a dataset of ours, and prints
-// one line: mode rows seconds peak_rss_growth_bytes checksum.
+// one line: mode rows seconds peak_rss_growth_bytes checksum client_cpu_seconds.
 // Each mode runs in its own process so the peak of one never hides the other.
 
 #include "session/db/connection.h"
 #include "session/db/query.h"
 
 #include <libpq-fe.h>
+
+#include <sys/resource.h>
 
 #include <chrono>
 #include <cstdio>
@@ -41,6 +43,13 @@ struct Sum
     }
 };
 
+double cpuSeconds()
+{
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -66,10 +75,12 @@ int main(int argc, char **argv)
     Sum sum;
     long got = 0;
     const auto t0 = std::chrono::steady_clock::now();
-    double seconds = 0;
+    const double cpu0 = cpuSeconds();
+    double seconds = 0, cpu = 0;
     if (mode == "floor") {
         PGresult *r = PQexecParams(c, sql.c_str(), 0, nullptr, nullptr, nullptr, nullptr, 0);
         seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        cpu = cpuSeconds() - cpu0;
         if (PQresultStatus(r) != PGRES_TUPLES_OK) {
             std::fprintf(stderr, "%s", PQresultErrorMessage(r));
             return 1;
@@ -87,6 +98,7 @@ int main(int argc, char **argv)
         q.setSql(QString::fromStdString(sql));
         q.open();
         seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        cpu = cpuSeconds() - cpu0;
         got = q.recordCount();
         const ardel::db::Field a = q.field(1), b = q.field(100);
         for (q.first(); !q.eof(); q.next()) {
@@ -100,6 +112,6 @@ int main(int argc, char **argv)
     }
     const long peakKb = statusKb("VmHWM:");
     PQfinish(c);
-    std::printf("%s %ld %.3f %ld %llu\n", mode.c_str(), got, seconds, (peakKb - baseKb) * 1024L, sum.value);
+    std::printf("%s %ld %.3f %ld %llu %.3f\n", mode.c_str(), got, seconds, (peakKb - baseKb) * 1024L, sum.value, cpu);
     return got == rows ? 0 : 1;
 }

@@ -26,23 +26,25 @@ vacuum analyze bench_wide;
 SQL
 
 best() { sort -n | head -1; }
-declare -A t m s
-for mode in floor dataset; do t[$mode]=""; m[$mode]=""; done
+declare -A t m s c
+for mode in floor dataset; do t[$mode]=""; m[$mode]=""; c[$mode]=""; done
 for rep in 1 2 3; do
   for mode in floor dataset; do
-    read -r _ got sec mem sum < <("$exe" "$mode" "$rows" "dbname=postgres")
-    t[$mode]+="$sec"$'\n'; m[$mode]+="$mem"$'\n'; s[$mode]="$sum"
-    echo "  $mode rep $rep: ${sec}s, peak growth $((mem / 1048576)) MiB"
+    read -r _ got sec mem sum cpu < <("$exe" "$mode" "$rows" "dbname=postgres")
+    t[$mode]+="$sec"$'\n'; m[$mode]+="$mem"$'\n'; c[$mode]+="$cpu"$'\n'; s[$mode]="$sum"
+    echo "  $mode rep $rep: ${sec}s elapsed, ${cpu}s client CPU, peak growth $((mem / 1048576)) MiB"
   done
 done
 [ "${s[floor]}" = "${s[dataset]}" ] || { echo "checksums differ: ${s[floor]} ${s[dataset]}" >&2; exit 1; }
 tf="$(printf '%s' "${t[floor]}" | best)"; td="$(printf '%s' "${t[dataset]}" | best)"
 mf="$(printf '%s' "${m[floor]}" | best)"; md="$(printf '%s' "${m[dataset]}" | best)"
-awk -v tf="$tf" -v td="$td" -v mf="$mf" -v md="$md" -v n="$rows" 'BEGIN {
+cf="$(printf '%s' "${c[floor]}" | best)"; cd_="$(printf '%s' "${c[dataset]}" | best)"
+awk -v tf="$tf" -v td="$td" -v mf="$mf" -v md="$md" -v cf="$cf" -v cd="$cd_" -v n="$rows" 'BEGIN {
   ratio = td / tf
-  printf "floor (PGresult): %.3f s, %.0f bytes/row\n", tf, mf / n
-  printf "dataset:          %.3f s, %.0f bytes/row\n", td, md / n
+  printf "floor (PGresult): %.3f s elapsed, %.3f s client CPU, %.0f bytes/row\n", tf, cf, mf / n
+  printf "dataset:          %.3f s elapsed, %.3f s client CPU, %.0f bytes/row\n", td, cd, md / n
   printf "time ratio dataset/floor: %.2f (goal <= 1.50)\n", ratio
+  printf "client CPU ratio dataset/floor: %.2f\n", cd / cf
   printf "memory ratio dataset/floor: %.2f (goal < 1.00)\n", md / mf
   exit (ratio <= 1.5 && md < mf) ? 0 : 1
 }'
