@@ -108,6 +108,7 @@ TF_Print_Form5::TF_Print_Form5(QWidget *parent, LangDispatcher *dispatcher) : QD
     tb->addWidget(Panel_TopToolBar);
     tb->addWidget(ToolBar1);
     tb->addWidget(Bevel_Panel);
+    Panel_ToolBar->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     outer->addWidget(Panel_ToolBar);
     m_client = new QVBoxLayout;
     outer->addLayout(m_client, 1);
