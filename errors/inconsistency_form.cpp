@@ -1,9 +1,12 @@
 #include "inconsistency_form.h"
 
 #include "errors/hook.h"
+#include "errors/inconsistency_report.h"
 #include "forms/query_grid_model.h"
 #include "session/db/query.h"
 #include "session/routines.h"
+
+#include "querypipeline.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -17,14 +20,11 @@
 namespace ardel {
 
 namespace {
-TF_ProcessarContabilizacaoInconsistencia::PrintHook g_printHook = nullptr;
 
 const char *const kSql = "select i.*, substr(i.descricao_erro, 1, 250) descricao\n"
                          "from ardel_fis.inconsistencia_contabilizacao i\n"
                          "order by i.data, i.especie";
 } // namespace
-
-void TF_ProcessarContabilizacaoInconsistencia::setPrintHook(PrintHook hook) { g_printHook = hook; }
 
 QString TF_ProcessarContabilizacaoInconsistencia::footerText(int rows)
 {
@@ -118,8 +118,14 @@ void TF_ProcessarContabilizacaoInconsistencia::refreshGrid()
 
 void TF_ProcessarContabilizacaoInconsistencia::B_ImprimeClick()
 {
-    if (g_printHook)
-        g_printHook(*this);
+    const int row = m_query->recNo();
+    reportengine::QueryPipeline Q_Relatorio(*m_query);
+    InconsistencyReport report(Q_Relatorio);
+    report.sEmpresaContabil = sEmpresaContabil;
+    report.sPeriodoContabil = sPeriodoContabil;
+    report.printToPrinter(this);
+    if (row > 0)
+        m_query->setRecNo(row);
 }
 
 } // namespace ardel

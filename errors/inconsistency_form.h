@@ -39,10 +39,6 @@ public:
     // Footer text for a row count ("Total:,0").
     static QString footerText(int rows);
 
-    // Prints through this, when set (the printed layout lives elsewhere).
-    using PrintHook = void (*)(TF_ProcessarContabilizacaoInconsistencia &form);
-    static void setPrintHook(PrintHook hook);
-
 public slots:
     void B_ImprimeClick();
 

@@ -2,7 +2,7 @@
 
 #include "errors/error_form.h"
 #include "errors/hook.h"
-#include "plugin/report_form_shell.h"
+#include "reports/sales_result/report_form_shell.h"
 #include "session/datamodule.h"
 #include "session/db/query.h"
 #include "session/routines.h"
