@@ -25,6 +25,36 @@ truncate ardel_fin.relacionamento_titulo_receber, ardel_fin.titulo_receber,
     ardel_mat.almoxarifado, ardel_ven.categoria_pedido, ardel_ven.categoria_operacao,
     ardel_ven.tabela_preco, ardel_ven.motivo_devolucao_venda, ardel.config_ardel;
 
+-- Foreign keys are dropped for the load and added back at the end: one
+-- set-based check per key instead of a trigger per row.
+create temp table gen_fk as
+select c.conrelid::regclass::text as tabela, c.conname, pg_get_constraintdef(c.oid) as def
+  from pg_constraint c
+ where c.contype = 'f'
+   and c.connamespace in (select oid from pg_namespace
+                           where nspname in ('ardel', 'ardel_ven', 'ardel_fin', 'ardel_fis', 'ardel_mat'));
+-- Likewise the plain indexes (not those of primary and unique keys).
+create temp table gen_indice as
+select format('%I.%I', n.nspname, ic.relname) as nome, pg_get_indexdef(i.indexrelid) as def
+  from pg_index i
+  join pg_class ic on ic.oid = i.indexrelid
+  join pg_class t on t.oid = i.indrelid
+  join pg_namespace n on n.oid = t.relnamespace
+ where n.nspname in ('ardel_ven', 'ardel_fin', 'ardel_fis', 'ardel_mat')
+   and t.relpersistence = 'p'
+   and not exists (select from pg_constraint c where c.conindid = i.indexrelid);
+do $$
+declare
+    r record;
+begin
+    for r in select * from gen_fk loop
+        execute format('alter table %s drop constraint %I', r.tabela, r.conname);
+    end loop;
+    for r in select * from gen_indice loop
+        execute format('drop index %s', r.nome);
+    end loop;
+end $$;
+
 insert into ardel.config_ardel (moeda_nacional, codigo_pais_empresa, nomenclatura_registro_exterior)
 values (1, :pais, case when :pais = 5860 then 'RUC' else 'CNPJ' end);
 
@@ -431,6 +461,18 @@ select nota * 10 + k, codigo_empresa, codigo_cliente, data_faturamento,
 
 insert into ardel_fin.relacionamento_titulo_receber (sequencial_nota_saida, sequencial_titulo_receber)
 select nota, nota * 10 + k from gen_titulo;
+
+do $$
+declare
+    r record;
+begin
+    for r in select * from gen_indice loop
+        execute r.def;
+    end loop;
+    for r in select * from gen_fk loop
+        execute format('alter table %s add constraint %I %s', r.tabela, r.conname, r.def);
+    end loop;
+end $$;
 
 commit;
 
