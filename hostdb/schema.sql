@@ -473,10 +473,10 @@ left join ardel_ven.entidade ent on ent.id_entidade = c.id_entidade
 left join ardel_ven.tabela_preco tp on tp.sequencial_tabela_preco = n.sequencial_tabela_preco;
 
 ------------------------------------------------------------------------------
--- Currency and cost functions. The report calls them once per source row:
--- each is a single-expression SQL function (inlined by the planner, so the
--- call becomes an index probe inside the report's own plan). Not STRICT and
--- not SECURITY DEFINER, or the planner would not inline them.
+-- Currency and cost functions. The report calls them once per source row,
+-- so each is one SQL statement over an index-only lookup, planned once per
+-- calling statement (a lookup cannot be inlined: the planner inlines only
+-- bare expressions without sub-selects).
 ------------------------------------------------------------------------------
 
 -- A currency's quotation on a day: the last one on or before it. The
