@@ -4,8 +4,11 @@
 #include "forms/numedit.h"
 #include "printing/page_viewer.h"
 #include "printing/preview_source.h"
+#include "printing/report_source.h"
+#include "printing/engine/report.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -20,6 +23,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <memory>
 
 namespace ardel {
 
@@ -234,6 +238,27 @@ void TF_Preview::Execute(PreviewSource &report)
     ppViewer1->setSource(&report);
     setWindowState(windowState() | Qt::WindowMaximized);
     exec();
+}
+
+void TF_Preview::Execute(reportengine::Report &report)
+{
+    ReportPreviewSource source(report);
+    try {
+        Execute(source);
+    } catch (...) {
+        ppViewer1->setSource(nullptr);
+        throw;
+    }
+    ppViewer1->setSource(nullptr);
+}
+
+void installPreviewAsScreenViewer()
+{
+    reportengine::Report::setScreenViewer([](reportengine::Report &report) {
+        auto window = std::make_unique<TF_Preview>(QApplication::activeWindow());
+        F_Preview = window.get();
+        window->Execute(report);
+    });
 }
 
 void TF_Preview::showEvent(QShowEvent *event)

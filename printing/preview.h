@@ -10,6 +10,10 @@ class QMenu;
 class QAction;
 class QToolButton;
 
+namespace reportengine {
+class Report;
+}
+
 namespace ardel {
 
 class PageViewer;
@@ -30,6 +34,7 @@ public:
     // Shows the report (set up, queries open) modally; returns when the window
     // closes. The report is not taken over.
     void Execute(PreviewSource &report);
+    void Execute(reportengine::Report &report);
 
     PageViewer *ppViewer1;
     QFrame *Panel1;
@@ -87,5 +92,8 @@ private:
 
 // The application's shared preview instance while one is open.
 extern TF_Preview *F_Preview;
+
+// Makes the engine's "Screen" device open the preview window.
+void installPreviewAsScreenViewer();
 
 } // namespace ardel

@@ -2,6 +2,7 @@
 
 #include "errors/hook.h"
 #include "printing/preview.h"
+#include "printing/report_source.h"
 #include "printing/silang.h"
 
 #include <QAbstractItemView>
@@ -234,6 +235,12 @@ void TF_Print_Form5::Preview(QObject *, PreviewSource &Report)
     F_Preview = window.get();
     window->Execute(Report);
     // The unique_ptr releases the window also when Execute raised.
+}
+
+void TF_Print_Form5::Preview(QObject *Sender, reportengine::Report &Report)
+{
+    ReportPreviewSource source(Report);
+    Preview(Sender, source);
 }
 
 void TF_Print_Form5::showEvent(QShowEvent *event)

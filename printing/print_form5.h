@@ -73,6 +73,7 @@ public:
     bool FormKeyPress(QKeyEvent *event);
 
     // Shows the report in the preview window; returns when it closes.
+    void Preview(QObject *Sender, reportengine::Report &Report);
     void Preview(QObject *Sender, PreviewSource &Report);
 
     // Export to a spreadsheet or a PDF file.

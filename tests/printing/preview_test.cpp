@@ -4,6 +4,8 @@
 #include "forms/numedit.h"
 #include "printing/page_viewer.h"
 #include "printing/preview.h"
+#include "printing/engine/pipeline.h"
+#include "printing/engine/report.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -44,7 +46,8 @@ struct Shown
 
 // Runs body inside Execute's modal loop; returns false when Execute did not
 // come back (the body is expected to close the window).
-bool insideExecute(TF_Preview &w, ardel::PreviewSource &r, const std::function<void()> &body)
+template<class Report>
+bool insideExecute(TF_Preview &w, Report &r, const std::function<void()> &body)
 {
     bool returned = false;
     QTimer::singleShot(0, &w, [&] {
@@ -317,6 +320,61 @@ private slots:
             QCOMPARE(w.NumEdit1->value(), 2.0);
             w.B_Sair->click();
         }));
+        ardel::setDefaultErrorBox({});
+    }
+
+    // A report of the engine: 100 detail lines of 10 mm on A4 portrait.
+    void engineReport_data()
+    {
+        QTest::addColumn<int>("failAt"); // detail line whose handler fails; -1 none
+        QTest::newRow("whole report") << -1;
+        QTest::newRow("failing band handler") << 60;
+    }
+
+    void engineReport()
+    {
+        QFETCH(int, failAt);
+        QString shown;
+        ardel::setDefaultErrorBox([&](const char *m) { shown = QString::fromUtf8(m); });
+        reportengine::MemoryPipeline rows;
+        rows.addColumn(QStringLiteral("n"), reportengine::FieldKind::Number);
+        for (int i = 1; i <= 100; ++i)
+            rows.addRow({i});
+        reportengine::Report report;
+        report.pipeline = &rows;
+        report.detail().height = 10;
+        report.detail().add<reportengine::Label>(QStringLiteral("lbl"), QStringLiteral("Linha"))->setGeometry(0, 0, 40, 5);
+        int printed = 0;
+        report.detail().beforePrint = [&] {
+            if (++printed == failAt)
+                throw std::runtime_error("erro na banda");
+        };
+
+        TF_Preview w;
+        QVERIFY(insideExecute(w, report, [&] {
+            const int pages = w.ppViewer1->pageCount();
+            if (failAt < 0) {
+                QVERIFY(shown.isEmpty());
+                QCOMPARE(pages, 4); // 28 lines of 10 mm fit on a page
+            } else {
+                QCOMPARE(shown, QStringLiteral("erro na banda"));
+                QCOMPARE(pages, 2); // the pages finished before the failure
+            }
+            QCOMPARE(w.ppViewer1->pageRect().width() > 0, true);
+            QTest::keyClick(w.NumEdit1, Qt::Key_End, Qt::ControlModifier);
+            QCOMPARE(w.NumEdit1->value(), double(pages));
+            QCOMPARE(w.L_Status->text(), QStringLiteral("Página %1 de %1").arg(pages));
+            // The page is painted by the engine: some ink on the paper.
+            const QImage img = w.ppViewer1->viewport()->grab().toImage();
+            const QRect page = w.ppViewer1->pageRect().intersected(img.rect());
+            bool ink = false;
+            for (int y = page.top(); y < page.bottom() && !ink; y += 1)
+                for (int x = page.left(); x < page.right() && !ink; x += 1)
+                    ink = qGray(img.pixel(x, y)) < 128;
+            QVERIFY(ink);
+            w.B_Sair->click();
+        }));
+        QCOMPARE(w.ppViewer1->source(), nullptr);
         ardel::setDefaultErrorBox({});
     }
 };
