@@ -145,7 +145,7 @@ void setUp(QPdfWriter &w)
     w.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Landscape, QMarginsF()));
 }
 
-int rowsForPages(int pages) { return pages * 40; } // about 40 detail lines a page
+int rowsForPages(int pages) { return pages * 44; } // about 44 detail lines a page
 
 double runEngine(const QString &file, int pages, std::vector<int> *cells, int *pagesOut)
 {

@@ -10,6 +10,7 @@
 #include <QPdfWriter>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QStandardPaths>
 
 #include <algorithm>
 #include <map>
@@ -589,7 +590,10 @@ private:
 
 // ---- Report ------------------------------------------------------------------
 
-Report::Report() = default;
+Report::Report()
+    : pdfFileName(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation) + QStringLiteral("/Report.pdf"))
+{
+}
 Report::~Report() = default;
 
 Band &Report::title()

@@ -292,7 +292,10 @@ private:
 };
 
 // A child report printed inside a band, in the parent's page set-up and
-// print job, over its own pipeline. Height grows with what it prints.
+// print job, over its own pipeline: title, groups, detail and summary (its
+// page bands are not used; the parent's frame every page). Its report
+// before-print runs each time it starts. Components of the band that shift
+// relative to it follow its printed end.
 class SubReport : public Component
 {
 public:
@@ -405,7 +408,7 @@ public:
 
     // Output.
     Device device = Device::Screen;
-    QString pdfFileName;            // for Device::PdfFile
+    QString pdfFileName;            // for Device::PdfFile; "Report.pdf" in the documents folder
     bool allowPrintToFile = true;   // the print dialog offers a file
     QString printerName;            // empty: the default printer
 

@@ -589,6 +589,30 @@ private slots:
         r.pdfFileName = QStringLiteral("/nonexistent-dir/x.pdf");
         QVERIFY_THROWS_EXCEPTION(std::runtime_error, r.print());
     }
+    // Layouts name Arial and Verdana; the PDF embeds the metric-compatible
+    // faces installed by the set-up.
+    void fontsResolveToInstalledFaces()
+    {
+        Report r;
+        pageFrame(r, QStringLiteral("Fontes"));
+        auto *maker = r.pageFooter().add<Label>(QString(), QStringLiteral("BREVANTA Software"));
+        maker->setGeometry(0, 1, 40, 4);
+        maker->font.family = QStringLiteral("Verdana");
+        maker->font.size = 8;
+        r.writePdf(pdf(QStringLiteral("fonts")));
+        QProcess fonts;
+        fonts.start(QStringLiteral("pdffonts"), {pdf(QStringLiteral("fonts"))});
+        QVERIFY(fonts.waitForFinished(30000));
+        const QString out = QString::fromUtf8(fonts.readAllStandardOutput());
+        QVERIFY2(out.contains(QLatin1String("LiberationSans-Bold")), qPrintable(out));
+        QVERIFY2(out.contains(QLatin1String("DejaVuSans")), qPrintable(out));
+        // Every font is embedded ("emb" column).
+        for (const QString &line : out.split(u'\n', Qt::SkipEmptyParts).mid(2))
+            QVERIFY2(line.simplified().section(u' ', -5, -5) == QLatin1String("yes"), qPrintable(line));
+        const auto doc = pdfwords::read(pdf(QStringLiteral("fonts")));
+        QCOMPARE(doc.lineText(1, doc.find(QStringLiteral("BREVANTA"))[0].yMid()),
+                 QStringLiteral("BREVANTA Software Página: 1"));
+    }
 };
 
 QTEST_MAIN(LayoutTest)
