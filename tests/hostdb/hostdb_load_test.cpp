@@ -82,14 +82,16 @@ void HostDbLoadTest::initTestCase()
     m_env.insert(QStringLiteral("ARDEL_ROLE_PASSWORD"), QStringLiteral("LOADTEST7PW"));
     m_env.remove(QStringLiteral("ARDEL_CODIGO_PAIS"));
     Conn admin("dbname=postgres");
-    admin.exec("set client_min_messages = warning; drop database if exists " + m_db + " with (force)");
+    admin.exec("set client_min_messages = warning");
+    admin.exec("drop database if exists " + m_db + " with (force)");
 }
 
 void HostDbLoadTest::cleanupTestCase()
 {
     try {
         Conn admin("dbname=postgres");
-        admin.exec("set client_min_messages = warning; drop database if exists " + m_db + " with (force)");
+        admin.exec("set client_min_messages = warning");
+        admin.exec("drop database if exists " + m_db + " with (force)");
     } catch (...) {
     }
 }
