@@ -585,6 +585,33 @@ private slots:
         QCOMPARE(aposMensagem, inativos);
     }
 
+    void reportOrdemDaGradeDevolveLinhaCerta()
+    {
+        TF_PesquisaGlobal5Report d;
+        d.Word_Search->clear();
+        d.parametrosPesquisa.Sql = QStringLiteral("select codigo, nome, ativo from cli order by codigo");
+        QStringList asc, desc;
+        QObject ctx;
+        comDialogo(&d, [&] {
+            QTRY_COMPARE(d.grade()->model()->rowCount(), 4);
+            QHeaderView *h = d.grade()->horizontalHeader();
+            const QPoint p(h->sectionViewportPosition(2) + 5, h->height() / 2);
+            QTest::mouseClick(h->viewport(), Qt::LeftButton, {}, p);
+            asc = colunaGrade(d.grade(), 1);
+            QTest::mouseClick(h->viewport(), Qt::LeftButton, {}, p);
+            desc = colunaGrade(d.grade(), 1);
+            const QRect r = d.grade()->visualRect(d.grade()->model()->index(1, 2));
+            QTest::mouseClick(d.grade()->viewport(), Qt::LeftButton, {}, r.center());
+            QTest::keyClick(d.grade(), Qt::Key_Return);
+        }, &ctx);
+        std::unique_ptr<QStringList> r = d.Open();
+        QCOMPARE(asc, QStringList({"1", "2", "5", "3"}));
+        QCOMPARE(desc, QStringList({"3", "5", "2", "1"}));
+        // The row picked in the sorted view, not the dataset's second row.
+        QVERIFY(r);
+        QCOMPARE(*r, QStringList({"5"}));
+    }
+
     void reportUmaLinhaConfirmaAoAbrir()
     {
         TF_PesquisaGlobal5Report d;
