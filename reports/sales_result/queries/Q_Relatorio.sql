@@ -101,8 +101,9 @@ src AS (
      AND rvf.operacao_categoria IN ('B', 'D')
      AND NOT EXISTS (
          SELECT 1 FROM ardel_ven.v_relacao_faturamento v2
-          WHERE v2.data_faturamento >= date_trunc('day', rvf.data_faturamento)
-            AND v2.data_faturamento < date_trunc('day', rvf.data_faturamento) + interval '1 day'
+          WHERE date_trunc('day', v2.data_faturamento) = date_trunc('day', rvf.data_faturamento)
+            AND v2.data_faturamento >= CAST(CAST(:p_data_inicial AS timestamp) AS date)
+            AND v2.data_faturamento < CAST(CAST(:p_data_final AS timestamp) AS date) + 1
             AND v2.codigo_indice = rvf.codigo_indice
             AND (CAST(:sequencial_pedido AS numeric) = 0 OR COALESCE(v2.sequencial_pedido, 0) = CAST(:sequencial_pedido AS numeric))
               AND (CAST(:empresa AS numeric) = 0 OR v2.codigo_empresa IN (SELECT ci.numero FROM ardel.clausula_in ci WHERE ci.chave = 2))
@@ -130,18 +131,18 @@ l1 AS (
     FROM l1 l1
 ),
 g AS (
-  SELECT operacao_categoria,
-         empresa,
-         data_faturamento,
+  SELECT data_faturamento,
          codigo_representante,
-         nome_representante,
+         empresa,
          codigo_produto,
-         descricao_produto,
-         cifra_conversao,
          unidade,
+         descricao_cliente,
+         nome_representante,
+         descricao_produto,
          p_data_final,
          p_data_inicial,
-         descricao_cliente,
+         operacao_categoria,
+         cifra_conversao,
          numero_nota_fiscal,
          serie_nota_fiscal,
          codigo_pais_empresa,
@@ -154,18 +155,18 @@ g AS (
          sum(despesa_fixa) AS df, sum(custo_total) AS ct, sum(n) AS n,
          sum(prazo) AS prazo_s, count(prazo) AS prazo_c
     FROM l2
-   GROUP BY operacao_categoria,
-            empresa,
-            data_faturamento,
+   GROUP BY data_faturamento,
             codigo_representante,
-            nome_representante,
+            empresa,
             codigo_produto,
-            descricao_produto,
-            cifra_conversao,
             unidade,
+            descricao_cliente,
+            nome_representante,
+            descricao_produto,
             p_data_final,
             p_data_inicial,
-            descricao_cliente,
+            operacao_categoria,
+            cifra_conversao,
             numero_nota_fiscal,
             serie_nota_fiscal,
             codigo_pais_empresa,
@@ -209,11 +210,11 @@ g AS (
          sum(prazo_s) OVER wd AS d_prazo_s, sum(prazo_c) OVER wd AS d_prazo_c,
          sum(prazo_s) OVER wg AS g_prazo_s, sum(prazo_c) OVER wg AS g_prazo_c
     FROM g3
-  WINDOW wa AS (PARTITION BY codigo_representante, data_faturamento),
+  WINDOW wa AS (PARTITION BY data_faturamento, codigo_representante),
          wd AS (PARTITION BY data_faturamento),
          wg AS (),
-         wp AS (PARTITION BY empresa, data_faturamento, codigo_representante, nome_representante, codigo_produto,
-                descricao_produto, unidade, p_data_final, p_data_inicial, descricao_cliente)
+         wp AS (PARTITION BY data_faturamento, codigo_representante, empresa, codigo_produto, unidade,
+                descricao_cliente, nome_representante, descricao_produto, p_data_final, p_data_inicial)
 ), r AS (
   SELECT w.*,
          round(w.a_vb, w.rm) AS vb_a, round(w.d_vb, w.rm) AS vb_d, round(w.g_vb, w.rm) AS vb_g,
