@@ -501,10 +501,14 @@ $$;
 -- quotations of p_data, or, when p_valor is given, at p_valor as the
 -- destination's quotation (the origin at its quotation of today).
 -- Equal currencies give 1; a missing quotation gives null.
+-- Declared volatile although it only reads: a statement's set of currencies
+-- with their factors (a sub-select or CTE) is then kept as it is, computed
+-- once per currency, instead of being flattened into the per-item level
+-- where the factor would be computed again for every item.
 create function ardel_fin.conversao_moedas2(p_origem numeric, p_destino numeric,
                                             p_data timestamp, p_valor numeric)
 returns numeric
-language sql stable parallel safe
+language sql volatile parallel safe
 as $$
     select case
         when p_origem = p_destino then 1::numeric
