@@ -1,0 +1,120 @@
+// queries_result [conninfo]
+// Times the main statement of every report variant (and the statements the
+// variants open beside it) for a one-month and a one-year period, against a
+// floor measured in the same run: one plain aggregate scan of the billing
+// view over the same period (count and sums of the same value columns).
+// Each measurement is the best of three, floor and statement alternating.
+// Prints one line per statement and period; exits 1 when a variant's main
+// statement takes more than 3 times its floor.
+
+#include "reports/sales_result/query_catalog.h"
+#include "reports/sales_result/report_params.h"
+#include "session/db/connection.h"
+#include "session/db/query.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+
+#include <algorithm>
+#include <cstdio>
+#include <exception>
+
+namespace {
+
+const char *const kFloor =
+    "select count(*), sum(quantidade_unitaria), sum(quantidade_peso), sum(valor_produto_item), sum(comissao),"
+    " sum(valor_frete), sum(valor_icms), sum(icms_st), sum(valor_ipi), sum(valor_pis), sum(valor_cofins),"
+    " sum(desconto_item), sum(despesas_acessorias)"
+    " from ardel_ven.v_relacao_faturamento"
+    " where data_faturamento >= cast(:p_data_inicial as date) and data_faturamento < cast(:p_data_final as date) + 1";
+
+struct Variant
+{
+    const char *query;
+    bool main;
+};
+
+const Variant kVariants[] = {
+    {"Q_Relatorio", true},
+    {"Q_RelatorioSintetico", true},
+    {"Q_RelatorioSinteticoCliente", true},
+    {"Q_RelatorioSomenteResumo", true},
+    {"Q_Devolucoes", false},
+    {"Q_ResumoFaturamento", false},
+    {"Q_DevolucaoSintetico", false},
+    {"Q_DevolucaoSinteticoCliente", false},
+};
+
+double timeFloor(const QDate &from, const QDate &to)
+{
+    ardel::db::Query q;
+    q.setSql(QString::fromLatin1(kFloor));
+    q.paramByName(QStringLiteral("p_data_inicial")).setDateTime(from.startOfDay());
+    q.paramByName(QStringLiteral("p_data_final")).setDateTime(to.startOfDay());
+    QElapsedTimer t;
+    t.start();
+    q.open();
+    return double(t.nsecsElapsed()) / 1e9;
+}
+
+double timeQuery(const char *name, const ardel::sales_result::ReportParams &p, const QDate &from, const QDate &to,
+                 int *rows)
+{
+    ardel::db::Query q;
+    ardel::sales_result::loadQuery(q, QString::fromLatin1(name));
+    QElapsedTimer t;
+    t.start();
+    p.AbrirConsulta(q, from, to);
+    const double s = double(t.nsecsElapsed()) / 1e9;
+    *rows = q.recordCount();
+    return s;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    ardel::db::Connection conn(QStringLiteral("Data_Base"));
+    if (argc > 1)
+        conn.setParams({QStringLiteral("SERVER NAME=") + QString::fromLocal8Bit(argv[1])});
+
+    ardel::sales_result::ReportParams p;
+    p.codigoAlmoxarifado = 1;
+    p.saleKinds = ardel::sales_result::ReportParams::SaleKinds::SalesAndTransfers;
+    p.converterNaData(1, QDate(2026, 6, 30));
+
+    struct Period
+    {
+        const char *name;
+        QDate from, to;
+    };
+    const Period periods[] = {{"month", QDate(2026, 3, 1), QDate(2026, 3, 31)},
+                              {"year", QDate(2026, 1, 1), QDate(2026, 12, 31)}};
+    bool ok = true;
+    try {
+        // Warm the caches once.
+        timeFloor(periods[1].from, periods[1].to);
+        std::printf("%-6s %-28s %8s %10s %10s %7s\n", "period", "statement", "rows", "seconds", "floor", "ratio");
+        for (const Period &per : periods) {
+            for (const Variant &v : kVariants) {
+                double best = 1e30, floor = 1e30;
+                int rows = 0;
+                for (int rep = 0; rep < 3; ++rep) {
+                    floor = std::min(floor, timeFloor(per.from, per.to));
+                    best = std::min(best, timeQuery(v.query, p, per.from, per.to, &rows));
+                }
+                const double ratio = best / floor;
+                const bool over = v.main && ratio > 3.0;
+                ok = ok && !over;
+                std::printf("%-6s %-28s %8d %10.3f %10.3f %7.2f%s\n", per.name, v.query, rows, best, floor, ratio,
+                            over ? "  over the goal of 3" : (v.main ? "" : "  (opened beside the main one)"));
+                std::fflush(stdout);
+            }
+        }
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "%s\n", e.what());
+        return 2;
+    }
+    return ok ? 0 : 1;
+}
