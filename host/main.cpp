@@ -144,6 +144,8 @@ private:
                            .arg(w->isModal() || QApplication::activeModalWidget() == w ? 1 : 0);
         if (auto *box = qobject_cast<QMessageBox *>(w))
             line += QStringLiteral(" text=") + oneLine(box->text());
+        if (auto *view = w->findChild<QToolButton *>(QStringLiteral("B_Visualiza")))
+            line += QStringLiteral(" visualiza=") + oneLine(view->text());
         if (w->objectName() == QLatin1String("F_Erro")) {
             if (auto *memo = w->findChild<QPlainTextEdit *>(QStringLiteral("Memo1")))
                 line += QStringLiteral(" memo=") + oneLine(memo->toPlainText());

@@ -2,6 +2,7 @@
 
 #include "errors/error_form.h"
 #include "errors/hook.h"
+#include "forms/pesquisas.h"
 #include "reports/sales_result/report_form_shell.h"
 #include "session/datamodule.h"
 #include "session/db/query.h"
@@ -108,7 +109,7 @@ void loadModule()
     g_app = new TModuleApplication;
     qApp->setProperty(kAppProperty, QVariant::fromValue<QObject *>(g_app));
 
-    // The search dialogs are created here once their code is part of the module.
+    CriaPesquisas(g_app);
     F_Erro = g_app->createForm<TF_Erro>();
     DataModule_Library = new TDataModule_Library(g_app);
 
@@ -216,6 +217,7 @@ void Ex_F_RDemonstrativoResultadoVendaFaturamento(bool modal)
 
 void LibExit()
 {
+    LiberaPesquisas();
     destroyVariable(F_Erro);
     destroyVariable(DataModule_Library);
     // F_Erro is gone: failures from now on get the plain box.

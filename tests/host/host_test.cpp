@@ -136,6 +136,8 @@ private slots:
     void clockCheck_data();
     void clockCheck();
     void modalAndNonModalLifecycle();
+    void reportFollowsHostLanguage_data();
+    void reportFollowsHostLanguage();
     void errorHook_data();
     void errorHook();
     void clipboardOfTwoErrors();
@@ -286,14 +288,42 @@ void HostTest::modalAndNonModalLifecycle()
     QCOMPARE(r.starting("GONE F_RDemonstrativoResultadoVendaFaturamento").size(), 3);
     const int firstGone = r.indexOf("GONE F_RDemonstrativoResultadoVendaFaturamento");
     QVERIFY(firstGone < r.indexOf("RESULT Report", r.indexOf("SHOWN", r.indexOf("SHOWN", r.indexOf("SHOWN") + 1) + 1)));
-    // LibExit: the error window, then the data module, then it returns; the
-    // non-modal reports go only when the library is unloaded.
-    const int erro = r.indexOf("DESTROYED F_Erro");
-    const int dm = r.indexOf("DESTROYED DataModule_Library");
-    const int exitResult = r.indexOf("RESULT LibExit=0");
-    QVERIFY(erro >= 0 && dm > erro && exitResult > dm);
+    // The non-modal reports go only when the library is unloaded.
+    // LibExit: the search dialogs, the error window and the data module, in
+    // that order, then it returns.
+    const QStringList order{"DESTROYED F_PesquisaGlobal", "DESTROYED F_PesquisaGlobal2",
+                            "DESTROYED F_PesquisaGlobal5", "DESTROYED F_PesquisaGlobal5Report",
+                            "DESTROYED F_Erro", "DESTROYED DataModule_Library", "RESULT LibExit=0"};
+    int at = -1;
+    for (const QString &step : order) {
+        const int next = r.lines.indexOf(step, at + 1);
+        QVERIFY2(next > at, qPrintable(step));
+        at = next;
+    }
+    const int exitResult = at;
     QVERIFY(r.indexOf("GONE F_RDemonstrativoResultadoVendaFaturamento", exitResult) > exitResult);
     QVERIFY(r.indexOf("UNLOADED windows=0") > exitResult);
+}
+
+void HostTest::reportFollowsHostLanguage_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QString>("caption");
+    QTest::newRow("Portuguese") << "1" << "&Visualiza";
+    QTest::newRow("Spanish") << "2" << "&Ver";
+    QTest::newRow("English") << "3" << "&View";
+    QTest::newRow("not a number") << "x" << "&Visualiza";
+}
+
+void HostTest::reportFollowsHostLanguage()
+{
+    QFETCH(QString, language);
+    QFETCH(QString, caption);
+    testsupport::ScratchDb db;
+    const Run r = runHost(db, QStringList{"--language", language} + steps({"dbsync", "modal"}));
+    const QStringList shown = r.starting("SHOWN");
+    QCOMPARE(shown.size(), 1);
+    QVERIFY2(shown[0].endsWith(" visualiza=" + caption), qPrintable(shown[0]));
 }
 
 void HostTest::errorHook_data()
