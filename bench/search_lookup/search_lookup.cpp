@@ -95,6 +95,7 @@ int main(int argc, char **argv)
 
         TF_PesquisaGlobal5 dlg;
         std::map<std::string, Melhor> melhores;
+        std::map<std::string, std::pair<QString, QString>> statements;
         for (int rep = 0; rep < 5; ++rep) {
             int n = 0;
             Melhor &ab = melhores["abertura"];
@@ -113,14 +114,20 @@ int main(int argc, char **argv)
                     dlg.RadioMaiuscula->setChecked(true);
                     dlg.Word_Search->setText(b.texto);
                     dlg.Word_Search->setFocus();
+                    Melhor &m = melhores[b.nome];
+                    int linhas = 0;
+                    // The floor runs both before and after the dialog, so
+                    // neither side always finds the server's cache warm.
+                    auto &anterior = statements[b.nome];
+                    if (!anterior.first.isEmpty())
+                        m.piso = std::min(m.piso, piso(anterior.first, anterior.second, &linhas));
                     QElapsedTimer tb;
                     tb.start();
                     QTest::keyClick(dlg.Word_Search, Qt::Key_Return);
                     dlg.grade()->viewport()->repaint();
-                    Melhor &m = melhores[b.nome];
                     m.dialogo = std::min(m.dialogo, segundos(tb));
-                    int linhas = 0;
-                    m.piso = std::min(m.piso, piso(dlg.Linhas().join(u'\n'), dlg.ValorPesquisa(), &linhas));
+                    anterior = {dlg.Linhas().join(u'\n'), dlg.ValorPesquisa()};
+                    m.piso = std::min(m.piso, piso(anterior.first, anterior.second, &linhas));
                     m.linhas = linhas;
                     if (linhas != dlg.grade()->model()->rowCount()) {
                         std::fprintf(stderr, "%s: %d rows in the grid, %d in the floor\n", b.nome,
