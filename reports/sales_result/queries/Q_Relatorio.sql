@@ -43,10 +43,7 @@ src AS (
          concat(rvf.codigo_cliente, ' - ', rvf.nome_fantasia_cliente) AS descricao_cliente,
          rvf.numero_nota_fiscal,
          rvf.serie_nota_fiscal,
-         (SELECT avg(round(CAST(tr.data_vencimento_original AS date) - CAST(tr.data_emissao AS date)))
-            FROM ardel_fin.relacionamento_titulo_receber rtr
-            JOIN ardel_fin.titulo_receber tr ON tr.sequencial_titulo_receber = rtr.sequencial_titulo_receber
-           WHERE rtr.sequencial_nota_saida = rvf.sequencial_nota_saida) AS prazo,
+         rvf.sequencial_nota_saida AS nota,
          cfg.codigo_pais_empresa,
          cfg.moeda_nacional,
          rvf.codigo_indice,
@@ -119,11 +116,20 @@ src AS (
               AND (CAST(:categoria_saida AS numeric) = 0 OR COALESCE(v2.categoria_saida, 0) = CAST(:categoria_saida AS numeric))
               AND (CAST(:tabelapreco AS numeric) = 0 OR v2.sequencial_tabela_preco IN (SELECT ci.numero FROM ardel.clausula_in ci WHERE ci.chave = 4)))
 ),
-l1 AS (
+prz AS (
+  SELECT x.nota,
+         (SELECT avg(round(EXTRACT(EPOCH FROM tr.data_vencimento_original - tr.data_emissao) / 86400))
+                 FROM ardel_fin.relacionamento_titulo_receber rtr
+                 JOIN ardel_fin.titulo_receber tr ON tr.sequencial_titulo_receber = rtr.sequencial_titulo_receber
+                WHERE rtr.sequencial_nota_saida = x.nota) AS prazo
+    FROM (SELECT DISTINCT s.nota FROM src s WHERE s.nota IS NOT NULL) x
+), l1 AS (
   SELECT s.*,
+         prz.prazo,
          CASE WHEN s.unidade = 'KG' OR s.unidade IS NULL THEN s.peso ELSE s.quantidade END AS um,
          COALESCE(s.venda_bruta_temp, 0) + COALESCE(s.frete, 0) + COALESCE(s.stipi, 0) + COALESCE(s.despesas_acessorias, 0) AS venda_bruta
     FROM src s
+    LEFT JOIN prz prz ON prz.nota = s.nota
 ), l2 AS (
   SELECT l1.*,
          round(l1.custo * l1.um, 4) AS custo_total,

@@ -35,10 +35,7 @@ src AS (
          moe.indice_conversao * COALESCE(ardel_mat.custo_medio_composto(rvf.sequencial_produto, rvf.data_faturamento, rvf.codigo_empresa, alm.codigo_almoxarifado, rvf.quantidade_peso), 0) AS custo,
          CAST(:p_data_inicial AS timestamp) AS p_data_inicial,
          CAST(:p_data_final AS timestamp) AS p_data_final,
-         (SELECT avg(round(CAST(tr.data_vencimento_original AS date) - CAST(tr.data_emissao AS date)))
-            FROM ardel_fin.relacionamento_titulo_receber rtr
-            JOIN ardel_fin.titulo_receber tr ON tr.sequencial_titulo_receber = rtr.sequencial_titulo_receber
-           WHERE rtr.sequencial_nota_saida = rvf.sequencial_nota_saida) AS prazo,
+         rvf.sequencial_nota_saida AS nota,
          cfg.codigo_pais_empresa,
          cfg.moeda_nacional,
          rvf.codigo_indice,
@@ -64,11 +61,20 @@ src AS (
      AND (CAST(:categoria_saida AS numeric) = 0 OR COALESCE(rvf.categoria_saida, 0) = CAST(:categoria_saida AS numeric))
      AND (CAST(:tabelapreco AS numeric) = 0 OR rvf.sequencial_tabela_preco IN (SELECT ci.numero FROM ardel.clausula_in ci WHERE ci.chave = 4))
 ),
-l1 AS (
+prz AS (
+  SELECT x.nota,
+         (SELECT avg(round(EXTRACT(EPOCH FROM tr.data_vencimento_original - tr.data_emissao) / 86400))
+                 FROM ardel_fin.relacionamento_titulo_receber rtr
+                 JOIN ardel_fin.titulo_receber tr ON tr.sequencial_titulo_receber = rtr.sequencial_titulo_receber
+                WHERE rtr.sequencial_nota_saida = x.nota) AS prazo
+    FROM (SELECT DISTINCT s.nota FROM src s WHERE s.nota IS NOT NULL) x
+), l1 AS (
   SELECT s.*,
+         prz.prazo,
          CASE WHEN s.unidade = 'KG' OR s.unidade IS NULL THEN s.peso ELSE s.quantidade END AS um,
          COALESCE(s.venda_bruta_temp, 0) + COALESCE(s.frete, 0) + COALESCE(s.stipi, 0) + COALESCE(s.despesas_acessorias, 0) AS venda_bruta
     FROM src s
+    LEFT JOIN prz prz ON prz.nota = s.nota
 ), l2 AS (
   SELECT l1.*,
          round(l1.custo * l1.um, 4) AS custo_total,

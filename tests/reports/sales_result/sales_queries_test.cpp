@@ -84,6 +84,7 @@ private slots:
     void billingSummaryLineFilter();
     void byClientTotalsRepeatOnEveryRow();
     void windowTotalsMatchDetailRows();
+    void paymentTermAveragesTheItems();
     void lookups();
     void cleanupTestCase() { m_filterDb.reset(); }
 
@@ -894,6 +895,39 @@ void SalesQueriesTest::windowTotalsMatchDetailRows()
             QVERIFY2(near(r.d(k, all[c]), g[c]), all[c]);
         }
     }
+}
+
+void SalesQueriesTest::paymentTermAveragesTheItems()
+{
+    Db db;
+    db.note({.seq = 1});
+    db.note({.seq = 2, .data = s("2026-03-10 16:00")});
+    db.note({.seq = 3, .data = s("2026-03-11 09:00")});
+    for (int n : {1, 1, 2, 3}) {
+        Item i;
+        i.nota = n;
+        i.qtd = s("1");
+        i.peso = s("1");
+        i.valor = s("10");
+        db.item(i);
+    }
+    // Note 1: 30 days and 44.4 rounded to 44 (37); note 2: 20 days; note 3: none.
+    db.exec(s("insert into ardel_fin.titulo_receber values"
+              " (1, 5, 100, '2026-03-10', '2026-04-09', 50), (2, 5, 100, '2026-03-10 14:00', '2026-04-24', 50),"
+              " (3, 5, 100, '2026-03-10', '2026-03-30', 10);"
+              "insert into ardel_fin.relacionamento_titulo_receber values (1, 1), (1, 2), (2, 3);"));
+    const Rows r = db.run(s("Q_Relatorio"), defaultParams());
+    QCOMPARE(r.size(), 3);
+    // Per item: (37 + 37 + 20) / 3 over the day's agent, product and client.
+    QCOMPARE(r.v(0, "prazo_medio"), s("31"));
+    QCOMPARE(r.v(1, "prazo_medio"), s("31"));
+    QCOMPARE(r.v(2, "prazo_medio"), s("<null>"));
+    QCOMPARE(r.v(0, "prazo_medio_geral_data"), s("31"));
+    QCOMPARE(r.v(2, "prazo_medio_geral_data"), s("<null>"));
+    QCOMPARE(r.v(2, "prazo_medio_geral"), s("31"));
+    const Rows sint = db.run(s("Q_RelatorioSintetico"), defaultParams());
+    QCOMPARE(sint.v(0, "prazo_medio"), s("31"));
+    QCOMPARE(sint.v(0, "prazo_medio_geral"), s("31"));
 }
 
 void SalesQueriesTest::lookups()
