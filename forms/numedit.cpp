@@ -54,7 +54,18 @@ QChar typedCharacter(const QKeyEvent *e)
     return {};
 }
 
+constexpr char kLeaveAborted[] = "ardelLeaveAborted";
+
 } // namespace
+
+void abortLeave(QWidget *field)
+{
+    field->setProperty(kLeaveAborted, true);
+    field->setFocus(Qt::OtherFocusReason);
+}
+
+bool leaveAborted(const QWidget *field) { return field->property(kLeaveAborted).toBool(); }
+void resetLeaveAborted(QWidget *field) { field->setProperty(kLeaveAborted, false); }
 
 TNumEdit::TNumEdit(QWidget *parent) : QLineEdit(parent)
 {
@@ -317,7 +328,9 @@ void TNumEdit::focusInEvent(QFocusEvent *event)
         QLineEdit::focusInEvent(event);
         return;
     }
-    if (m_refocusing) {
+    // Focus taken back by a failed leave: the control was never left.
+    if (m_refocusing || m_leaving) {
+        m_entered = true;
         QLineEdit::focusInEvent(event);
         selectAll();
         return;
@@ -339,6 +352,7 @@ void TNumEdit::focusInEvent(QFocusEvent *event)
 
 void TNumEdit::takeFocusBack()
 {
+    setProperty(kLeaveAborted, true);
     m_refocusing = true;
     setFocus(Qt::OtherFocusReason);
     m_refocusing = false;
@@ -364,18 +378,20 @@ void TNumEdit::focusOutEvent(QFocusEvent *event)
         return;
     }
     m_entered = false;
+    m_leaving = true;
     if (m_onExit) {
         try {
             m_onExit();
         } catch (...) {
-            // A failed leave check keeps the control focused.
-            m_entered = true;
+            m_leaving = false;
             takeFocusBack();
             handleException(this, std::current_exception());
             return;
         }
     }
-    emit exited();
+    if (!m_entered)
+        emit exited();
+    m_leaving = false;
 }
 
 void TNumEdit::mousePressEvent(QMouseEvent *event)

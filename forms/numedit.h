@@ -15,11 +15,17 @@ namespace ardel {
 //
 // Events: entered() is OnEnter. The leave check is the exit handler given to
 // setOnExit (OnExit): when it throws, the exception goes to the module's hook
-// (the silent abort shows nothing) and the control keeps the focus, as it does
-// when the range check fails. Callers that clear the focus to force the leave
-// check (the print form's guard) see the failure that way. exited() follows a
-// completed leave. keyDown() runs before the key filter; a handler that
+// (the silent abort shows nothing) and the leave is aborted (abortLeave below),
+// as it is when the range check fails. exited() follows a completed leave. keyDown() runs before the key filter; a handler that
 // accepts the event consumes the key.
+// A leave check that fails calls abortLeave on its field: the field takes the
+// focus back and an action that forced the leave (the print form's guard,
+// which clears the focus first) stops. A field that only takes the focus back
+// does not stop the action.
+void abortLeave(QWidget *field);
+bool leaveAborted(const QWidget *field);
+void resetLeaveAborted(QWidget *field);
+
 class TNumEdit : public QLineEdit
 {
     Q_OBJECT
@@ -92,6 +98,7 @@ private:
     double m_max = 0;
     bool m_entered = false;       // entering step done, leave step pending
     bool m_refocusing = false;    // focus taken back after a failed leave
+    bool m_leaving = false;       // the exit handler is running
     bool m_selectOnClick = false; // focus came from a click
 };
 

@@ -1,6 +1,7 @@
 #include "printing/print_form5.h"
 
 #include "errors/hook.h"
+#include "forms/numedit.h"
 #include "printing/preview.h"
 #include "printing/report_source.h"
 #include "printing/silang.h"
@@ -10,6 +11,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QStyle>
@@ -185,10 +187,11 @@ void TF_Print_Form5::FormCreate()
 void TF_Print_Form5::runProtected(const std::function<void(QObject *)> &handler, QObject *Sender)
 {
     // Leaving the focused field runs its exit check before the action; a
-    // check that fails takes the focus back and ends the click.
-    if (QWidget *focused = QApplication::focusWidget(); focused && focused->window() == this) {
+    // check that aborts the leave ends the click.
+    if (QPointer<QWidget> focused = QApplication::focusWidget(); focused && focused->window() == this) {
+        resetLeaveAborted(focused);
         focused->clearFocus();
-        if (QWidget *now = QApplication::focusWidget(); now && now->window() == this)
+        if (focused && leaveAborted(focused))
             throw SilentAbort();
     }
     if (BotaoClicado)

@@ -176,50 +176,84 @@ private slots:
         QCOMPARE(s.form.runs, 2);
     }
 
-    void failedExitCheckStopsTheAction_data()
+    void exitCheckBeforeTheAction_data()
     {
         QTest::addColumn<QString>("check");
-        QTest::newRow("exit handler raises") << "handler";
-        QTest::newRow("value out of range") << "range";
+        QTest::addColumn<bool>("stops");
+        QTest::newRow("exit handler raises") << "raise" << true;
+        QTest::newRow("exit handler aborts the leave") << "abort" << true;
+        QTest::newRow("value out of range") << "range" << true;
+        QTest::newRow("plain edit aborts its leave") << "plain" << true;
+        // A field that only takes the focus back lets the action run.
+        QTest::newRow("exit handler refocuses only") << "refocus" << false;
     }
 
-    void failedExitCheckStopsTheAction()
+    void exitCheckBeforeTheAction()
     {
         QFETCH(QString, check);
+        QFETCH(bool, stops);
         Shown s;
         bool bad = true;
-        if (check == QLatin1String("handler")) {
-            s.code->setOnExit([&] {
-                s.form.log << QStringLiteral("exit");
-                if (bad) {
-                    s.form.log << QStringLiteral("message");
-                    throw ardel::SilentAbort();
-                }
-            });
-        } else {
+        QWidget *field = s.code;
+        auto fail = [&] {
+            s.form.log << QStringLiteral("message");
+            if (check == QLatin1String("raise"))
+                throw ardel::SilentAbort();
+            if (check == QLatin1String("refocus"))
+                s.code->setFocus();
+            else
+                ardel::abortLeave(field);
+        };
+        struct LeaveFilter : QObject
+        {
+            std::function<void()> onLeave;
+            bool eventFilter(QObject *, QEvent *e) override
+            {
+                if (e->type() == QEvent::FocusOut)
+                    onLeave();
+                return false;
+            }
+        } filter;
+        if (check == QLatin1String("range")) {
             s.code->setMinValue(1);
             s.code->setMaxValue(99);
             QObject::connect(s.code, &ardel::TNumEdit::outOfRange, &s.form, [&] { s.form.log << QStringLiteral("message"); });
             QObject::connect(s.code, &ardel::TNumEdit::exited, &s.form, [&] { s.form.log << QStringLiteral("exit"); });
+        } else if (check == QLatin1String("plain")) {
+            field = s.first;
+            filter.onLeave = [&] {
+                s.form.log << QStringLiteral("exit");
+                if (bad)
+                    fail();
+            };
+            s.first->installEventFilter(&filter);
+        } else {
+            s.code->setOnExit([&] {
+                s.form.log << QStringLiteral("exit");
+                if (bad)
+                    fail();
+            });
         }
-        s.code->setFocus(Qt::TabFocusReason);
-        QTest::keyClicks(s.code, QStringLiteral("0"));
+        field->setFocus(Qt::TabFocusReason);
+        QTest::keyClicks(field, QStringLiteral("0"));
 
         QTest::mouseClick(s.form.B_Visualiza, Qt::LeftButton);
-        QCOMPARE(s.form.runs, 0);
-        QVERIFY(s.code->hasFocus());
         QVERIFY(s.form.log.contains(QStringLiteral("message")));
+        QCOMPARE(s.form.runs, stops ? 0 : 1);
+        QVERIFY(field->hasFocus());
         QVERIFY(!s.form.actionRunning());
         QVERIFY(m_boxes.isEmpty());
+        if (!stops)
+            return;
 
         // Corrected, the same click runs after the field's exit.
         bad = false;
-        QTest::keyClicks(s.code, QStringLiteral("5"));
+        s.code->setMinValue(0);
         s.form.log.clear();
         QTest::mouseClick(s.form.B_Visualiza, Qt::LeftButton);
         QCOMPARE(s.form.runs, 1);
         QCOMPARE(s.form.log, (QStringList{QStringLiteral("exit"), QStringLiteral("run")}));
-        QVERIFY(!s.code->hasFocus());
+        QVERIFY(!field->hasFocus());
     }
 
     void captions_data()
