@@ -51,6 +51,7 @@ create unlogged table ardel.sessao_registro (
     sessao text primary key,
     pid integer not null,
     inicio timestamptz not null,
+    registrado timestamptz not null default clock_timestamp(),
     unique (pid, inicio)
 );
 
@@ -106,26 +107,43 @@ as $$
 declare
     v_sessao text := nullif(current_setting('ardel.sessao', true), '');
     v_inicio timestamptz;
+    v_agora timestamptz;
 begin
     if v_sessao is not null then
         return v_sessao;
     end if;
+    -- A fresh view of the live backends, taken after v_agora: a session
+    -- registered before v_agora and missing from it is really gone.
+    perform pg_stat_clear_snapshot();
+    v_agora := clock_timestamp();
     select backend_start into v_inicio from pg_stat_activity where pid = pg_backend_pid();
     select r.sessao into v_sessao from ardel.sessao_registro r
      where r.pid = pg_backend_pid() and r.inicio = v_inicio;
     if v_sessao is null then
-        -- Rows of sessions that are gone are nobody's any more.
+        -- Rows of sessions that are gone are nobody's any more. Rows another
+        -- session is deleting right now are left to it (no waiting).
         delete from ardel.sessao_registro r
-         where not exists (select from pg_stat_activity a
-                            where a.pid = r.pid and a.backend_start = r.inicio);
+         where r.sessao in (select x.sessao from ardel.sessao_registro x
+                             where x.registrado < v_agora
+                               and not exists (select from pg_stat_activity a
+                                                where a.pid = x.pid and a.backend_start = x.inicio)
+                               for update skip locked);
         delete from ardel.ardel_session_dados d
-         where not exists (select from ardel.sessao_registro r where r.sessao = d.sessao);
+         where d.ctid in (select x.ctid from ardel.ardel_session_dados x
+                           where not exists (select from ardel.sessao_registro r where r.sessao = x.sessao)
+                             for update skip locked);
         delete from ardel.clausula_in_dados d
-         where not exists (select from ardel.sessao_registro r where r.sessao = d.sessao);
+         where d.ctid in (select x.ctid from ardel.clausula_in_dados x
+                           where not exists (select from ardel.sessao_registro r where r.sessao = x.sessao)
+                             for update skip locked);
         delete from ardel_fis.inconsistencia_contabilizacao_dados d
-         where not exists (select from ardel.sessao_registro r where r.sessao = d.sessao);
+         where d.id in (select x.id from ardel_fis.inconsistencia_contabilizacao_dados x
+                         where not exists (select from ardel.sessao_registro r where r.sessao = x.sessao)
+                           for update skip locked);
         delete from ardel_fis.inconsistencia_pendente_dados d
-         where not exists (select from ardel.sessao_registro r where r.sessao = d.sessao);
+         where d.id in (select x.id from ardel_fis.inconsistencia_pendente_dados x
+                         where not exists (select from ardel.sessao_registro r where r.sessao = x.sessao)
+                           for update skip locked);
         v_sessao := gen_random_uuid()::text;
         insert into ardel.sessao_registro (sessao, pid, inicio)
         values (v_sessao, pg_backend_pid(), v_inicio);

@@ -67,6 +67,7 @@ private slots:
     void sessionRowsArePrivate_data();
     void sessionRowsArePrivate();
     void sessionRowsSurviveResetAndLeaveWithTheSession();
+    void cleanupNeverWaitsForAnotherSession();
     void inListLookupUsesTheSessionIndex();
 
     void mensagemErro_data();
@@ -358,6 +359,34 @@ void HostDbObjectsTest::sessionRowsSurviveResetAndLeaveWithTheSession()
         QTest::qWait(100);   // the old backend may still be exiting
     }
     QFAIL("rows of a closed session were never cleared");
+}
+
+// A session whose first write sits in an open transaction holds the rows it
+// is clearing; another new session must not wait for it.
+void HostDbObjectsTest::cleanupNeverWaitsForAnotherSession()
+{
+    ScratchDb db;
+    Conn observer(db.conninfo());
+    {
+        Conn gone(db.conninfo());
+        gone.exec("insert into ardel.clausula_in (chave, numero) values (2, 1), (2, 2)");
+        gone.exec("insert into ardel.ardel_session (name, c_value, n_value) values ('*BDE*X', 'y', 1)");
+    }
+    // Wait until the closed backend is really gone.
+    for (int i = 0; i < 50 && observer.text("select count(*) from pg_stat_activity where datname = current_database()") != "1"; ++i)
+        QTest::qWait(100);
+
+    Conn slow(db.conninfo());
+    slow.exec("begin");
+    slow.exec("insert into ardel.clausula_in (chave, numero) values (4, 4)");
+    Conn quick(db.conninfo());
+    quick.exec("set statement_timeout = '3s'");
+    const auto err = quick.tryExec("insert into ardel.clausula_in (chave, numero) values (2, 9)");
+    QVERIFY2(!err, err ? err->message.c_str() : "");
+    QCOMPARE(quick.text("select string_agg(numero::text, ',') from ardel.clausula_in"), std::string("9"));
+    slow.exec("commit");
+    QCOMPARE(observer.text("select count(*) from ardel.clausula_in_dados where chave = 2 and numero in (1, 2)"),
+             std::string("0"));
 }
 
 void HostDbObjectsTest::inListLookupUsesTheSessionIndex()
