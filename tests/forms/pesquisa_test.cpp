@@ -357,6 +357,12 @@ private slots:
                 oferecidas << d.ComboBox1->itemText(i);
             selecionada = d.ComboBox1->currentText();
             escondida = d.grade()->isColumnHidden(0);
+            // The search button follows the box: empty, disabled.
+            QVERIFY(!d.B_Localiza->isEnabled());
+            QTest::keyClicks(d.Word_Search, QStringLiteral("x"));
+            QVERIFY(d.B_Localiza->isEnabled());
+            QTest::keyClick(d.Word_Search, Qt::Key_Backspace);
+            QVERIFY(!d.B_Localiza->isEnabled());
             d.grade()->setFocus();
             QTest::keyClick(d.grade(), Qt::Key_Down);
             QTest::keyClick(d.grade(), Qt::Key_Return);
