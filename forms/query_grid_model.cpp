@@ -91,8 +91,13 @@ QVariant QueryGridModel::data(const QModelIndex &index, int role) const
     switch (field.type()) {
     case db::FieldType::Date:
         return field.asDate().toString(QStringLiteral("dd/MM/yyyy"));
-    case db::FieldType::DateTime:
-        return field.asDateTime().toString(QStringLiteral("dd/MM/yyyy hh:mm:ss"));
+    case db::FieldType::DateTime: {
+        // A time of midnight is a plain date, as the ERP writes it.
+        const QDateTime dt = field.asDateTime();
+        if (dt.time() == QTime(0, 0))
+            return dt.date().toString(QStringLiteral("dd/MM/yyyy"));
+        return dt.toString(QStringLiteral("dd/MM/yyyy hh:mm:ss"));
+    }
     default:
         return field.asString();
     }

@@ -59,6 +59,8 @@ TModuleApplication *TModuleApplication::instance() { return g_app; }
 
 void TModuleApplication::own(QWidget *w)
 {
+    // Closing a window of the module never ends the host's event loop.
+    w->setAttribute(Qt::WA_QuitOnClose, false);
     m_owned.removeAll(QPointer<QWidget>());
     m_owned.append(QPointer<QWidget>(w));
 }
