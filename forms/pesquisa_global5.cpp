@@ -14,7 +14,6 @@
 #include <QMenu>
 #include <QRadioButton>
 #include <QTableView>
-#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>

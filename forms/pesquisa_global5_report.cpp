@@ -211,7 +211,6 @@ std::unique_ptr<QStringList> TF_PesquisaGlobal5Report::Open()
         Pesquisar1->setEnabled(true);
         preencheColunas();
 
-        const int nCampos = Query->fieldCount();
         std::vector<int> mapa(ColunaAtivo + 1, -1);
         int entradaAtivo = -1;
         int entradaSel = -1;
@@ -270,7 +269,6 @@ std::unique_ptr<QStringList> TF_PesquisaGlobal5Report::Open()
         ComboBox1->setCurrentIndex(parametrosPesquisa.DefaultField.toInt() - 1);
         ComboBox2->setCurrentIndex(parametrosPesquisa.DefaultOperator.toInt() - 1);
         Tag = 1;
-        (void)nCampos;
 
         if (exec() == QDialog::Accepted) {
             lista = std::make_unique<QStringList>();
