@@ -466,7 +466,11 @@ private:
         emitImage(std::move(img));
         for (SubReport *s : subs) {
             s->report().page = m_root.page;
+            if (s->keepTogether)
+                pushBuffer();
             fillReport(s->report(), x0 + s->left, true);
+            if (s->keepTogether)
+                popBuffer();
             printSegment(r, b, all, s, s->top + s->height, x0, moved);
         }
     }

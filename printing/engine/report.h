@@ -302,6 +302,8 @@ public:
     explicit SubReport(QString name = {});
     ~SubReport() override;
     Report &report() { return *m_report; }
+    // Starts on the next page when what it prints does not fit on this one.
+    bool keepTogether = false;
     bool canStretch() const override { return true; }
     double render(FillContext &ctx, BandCanvas &canvas, double x, double y) override;
 

@@ -613,6 +613,69 @@ private slots:
         QCOMPARE(doc.lineText(1, doc.find(QStringLiteral("BREVANTA"))[0].yMid()),
                  QStringLiteral("BREVANTA Software Página: 1"));
     }
+    // A summary with a sub-report, the net region under it, and a second
+    // sub-report under the region kept together: each follows the printed
+    // end of what is above it; the kept one moves whole to the next page.
+    void chainOfSubReportsAndRegion_data()
+    {
+        QTest::addColumn<int>("firstRows");
+        QTest::addColumn<int>("secondStartsOnPage");
+        QTest::newRow("all fits") << 5 << 1;
+        QTest::newRow("second moves") << 55 << 2;
+    }
+
+    void chainOfSubReportsAndRegion()
+    {
+        QFETCH(int, firstRows);
+        QFETCH(int, secondStartsOnPage);
+        auto main = open(QStringLiteral("select 1 as x"));
+        auto first = open(QStringLiteral("select n from generate_series(1, %1) n order by n").arg(firstRows));
+        auto second = open(QStringLiteral("select 'L' || n as linha from generate_series(1, 12) n order by n"));
+        QueryPipeline mp(*main), fp(*first), sp(*second);
+        Report r;
+        r.pipeline = &mp;
+        pageFrame(r, QStringLiteral("Cadeia"));
+        r.detail().height = 4;
+        label(r.detail(), QStringLiteral("Detalhe"), 0, 0, 30);
+        Band &s = r.summary();
+        s.height = 30;
+        label(s, QStringLiteral("Resumo"), 0, 0, 30, 8, true);
+        auto *sub1 = s.add<SubReport>(QStringLiteral("sub1"));
+        sub1->setGeometry(0, 5, 197, 4);
+        sub1->report().pipeline = &fp;
+        sub1->report().detail().height = 4;
+        field(sub1->report().detail(), &fp, QStringLiteral("n"), 10, 0, 20, {}, Align::Left);
+        auto *region = s.add<Region>(QStringLiteral("liquido"));
+        region->setGeometry(0, 10, 197, 5);
+        region->shiftRelativeTo = sub1;
+        auto *lbl = region->add<Label>(QString(), QStringLiteral("Liquido"));
+        lbl->setGeometry(0, 1, 30, 3.5);
+        auto *sub2 = s.add<SubReport>(QStringLiteral("sub2"));
+        sub2->setGeometry(0, 16, 197, 4);
+        sub2->shiftRelativeTo = region;
+        sub2->keepTogether = true;
+        sub2->report().title().height = 5;
+        label(sub2->report().title(), QStringLiteral("Resumo por Linha"), 0, 0, 60, 8, true);
+        sub2->report().detail().height = 4;
+        field(sub2->report().detail(), &sp, QStringLiteral("linha"), 10, 0, 20, {}, Align::Left);
+        sub2->report().pipeline = &sp;
+        r.writePdf(pdf(QStringLiteral("chain")));
+        const auto doc = pdfwords::read(pdf(QStringLiteral("chain")));
+        const auto last = doc.find(QString::number(firstRows));
+        const auto net = doc.find(QStringLiteral("Liquido"));
+        QCOMPARE(net.size(), 1);
+        QCOMPARE(net[0].page, last.last().page);
+        QVERIFY(net[0].yMin > last.last().yMax);
+        QVERIFY2(net[0].yMin < last.last().yMax + 5, qPrintable(QStringLiteral("%1 %2").arg(net[0].yMin).arg(last.last().yMax)));
+        const auto title = doc.find(QStringLiteral("Linha"));
+        QCOMPARE(title.size(), 1);
+        QCOMPARE(title[0].page, secondStartsOnPage);
+        QCOMPARE(doc.find(QStringLiteral("L12"))[0].page, secondStartsOnPage);
+        if (secondStartsOnPage == 1)
+            QVERIFY(title[0].yMin > net[0].yMax);
+        else
+            QVERIFY(title[0].yMin < 6.35 + 12 + 3);
+    }
 };
 
 QTEST_MAIN(LayoutTest)
