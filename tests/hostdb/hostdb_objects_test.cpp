@@ -96,9 +96,14 @@ private:
 
 void HostDbObjectsTest::initTestCase()
 {
-    Conn admin("dbname=postgres");
-    admin.exec(std::string("do $$ begin create role ") + kLogin
-               + " login; exception when duplicate_object or unique_violation then null; end $$");
+    try {
+        Conn admin("dbname=postgres");
+        admin.exec(std::string("do $$ begin if not exists (select from pg_roles where rolname = '") + kLogin
+                   + "') then create role " + kLogin
+                   + " login; end if; exception when duplicate_object or unique_violation then null; end $$");
+    } catch (const std::exception &e) {
+        QFAIL(e.what());
+    }
 }
 
 // ------------------------------------------------------------------ functions
