@@ -181,7 +181,7 @@ SELECT /*+ RULE*/
        comissao, despesas_acessorias, icms, stipi, pis_cofins, venda_liquida,
        venda_bruta_geral, frete_geral, comissao_geral, icms_geral, stipi_geral, pis_cofins_geral, despesas_acessorias_geral,
        trim(session_user) AS usuario,
-       CASE WHEN venda_liquida = 0 THEN 0 ELSE round(round(CASE WHEN (u) = 0 THEN 0 ELSE (venda_liquida) / (u) END, 3), rm) END AS venda_liquida1,
+       CASE WHEN venda_liquida = 0 THEN 0 ELSE round(CASE WHEN (u) = 0 THEN 0 ELSE (venda_liquida) / (u) END, rm) END AS venda_liquida1,
        round(round(venda_liquida, 3), rm) AS total_venda_liquida,
        round(sum(quantidade) OVER wr, 3) AS quantidade_geral,
        round(sum(peso) OVER wr, 3) AS peso_geral,
