@@ -135,6 +135,7 @@ prz AS (
          round(l1.custo * l1.um, 4) AS custo_total,
          CASE WHEN l1.um = 0 THEN 0 ELSE (CASE WHEN l1.venda_bruta = 0 THEN 0 ELSE l1.venda_bruta / l1.um END - COALESCE(l1.frete, 0) / l1.um - CASE WHEN l1.venda_bruta = 0 OR (COALESCE(l1.comissao, 0) + COALESCE(l1.icms, 0) + COALESCE(l1.pis_cofins, 0) + COALESCE(l1.stipi, 0) + COALESCE(l1.desconto, 0) + COALESCE(l1.despesas_acessorias, 0)) = 0 THEN 0 ELSE (COALESCE(l1.comissao, 0) + COALESCE(l1.icms, 0) + COALESCE(l1.pis_cofins, 0) + COALESCE(l1.stipi, 0) + COALESCE(l1.desconto, 0) + COALESCE(l1.despesas_acessorias, 0)) / l1.um END) * l1.um END AS n
     FROM l1 l1
+   ORDER BY l1.data_faturamento, l1.codigo_representante, l1.empresa, l1.codigo_produto, l1.unidade, l1.descricao_cliente, l1.nome_representante, l1.descricao_produto, l1.p_data_final, l1.p_data_inicial, l1.operacao_categoria, l1.cifra_conversao, l1.numero_nota_fiscal, l1.serie_nota_fiscal, l1.codigo_pais_empresa, l1.moeda_nacional, l1.codigo_indice, l1.numero_tabela
 ),
 g AS (
   SELECT data_faturamento,
