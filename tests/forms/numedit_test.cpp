@@ -328,22 +328,38 @@ private slots:
         QCOMPARE(f.edit->beeps, 0);
     }
 
+    void failingExitHandlerKeepsFocus_data()
+    {
+        QTest::addColumn<bool>("raise");
+        QTest::newRow("handler raises") << true;
+        QTest::newRow("handler aborts the leave") << false;
+    }
+
     void failingExitHandlerKeepsFocus()
     {
+        QFETCH(bool, raise);
         Fixture f;
         QSignalSpy exits(f.edit, &TNumEdit::exited);
+        QSignalSpy enters(f.edit, &TNumEdit::entered);
         int runs = 0;
         f.edit->setOnExit([&] {
             ++runs;
-            throw ardel::SilentAbort();
+            if (raise)
+                throw ardel::SilentAbort();
+            ardel::abortLeave(f.edit);
         });
         f.edit->setFocus(Qt::TabFocusReason);
+        play(f.edit, QStringLiteral("42"));
         QTest::keyClick(&f.window, Qt::Key_Tab);
         QVERIFY(f.edit->hasFocus());
+        QVERIFY(ardel::leaveAborted(f.edit));
+        QCOMPARE(f.edit->selectedText(), QStringLiteral("42"));
         f.edit->clearFocus();
         QVERIFY(f.edit->hasFocus());
         QCOMPARE(runs, 2);
         QCOMPARE(exits.count(), 0);
+        // The control was never left: no second entering step.
+        QCOMPARE(enters.count(), 1);
         f.edit->setOnExit([&] { ++runs; });
         QTest::keyClick(&f.window, Qt::Key_Tab);
         QVERIFY(f.next->hasFocus());
