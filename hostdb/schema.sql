@@ -557,6 +557,33 @@ as $$
              limit 1)
 $$;
 
+-- The same rule for a whole period at once, for statements that price many
+-- items: per product and company of the warehouse, the intervals
+-- [data_inicio, data_fim) (data_fim null: open) in which
+-- custo_medio_composto gives custo_medio_composto, for every instant of the
+-- billing days p_data_inicial .. p_data_final (the last day whole). Before a
+-- product's first cost there is no interval, as the scalar function gives
+-- null there. A single SELECT, so the planner inlines it into the statement
+-- that joins it.
+create function ardel_mat.custo_medio_composto_periodo(p_codigo_almoxarifado numeric,
+                                                       p_data_inicial timestamp,
+                                                       p_data_final timestamp)
+returns table (sequencial_produto numeric, codigo_empresa numeric,
+               data_inicio timestamp, data_fim timestamp, custo_medio_composto numeric)
+language sql stable parallel safe
+as $$
+    select i.sequencial_produto, i.codigo_empresa, i.data_inicio, i.data_fim, i.custo_medio_composto
+      from (select c.sequencial_produto, c.codigo_empresa,
+                   c.data::timestamp as data_inicio,
+                   (lead(c.data) over (partition by c.sequencial_produto, c.codigo_empresa
+                                           order by c.data))::timestamp as data_fim,
+                   c.custo_medio_composto
+              from ardel_mat.custo_medio c
+             where c.codigo_almoxarifado = p_codigo_almoxarifado) i
+     where (i.data_fim is null or i.data_fim > p_data_inicial)
+       and i.data_inicio < date_trunc('day', p_data_final) + interval '1 day'
+$$;
+
 ------------------------------------------------------------------------------
 -- Session set-up: role, national-language parameters, current company.
 ------------------------------------------------------------------------------

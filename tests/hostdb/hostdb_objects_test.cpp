@@ -57,6 +57,8 @@ private slots:
     void functions_data();
     void functions();
     void functionsTakeUntypedTextParameters();
+    void costPeriodMatchesTheScalarFunction_data();
+    void costPeriodMatchesTheScalarFunction();
 
     void permissionPerLogin();
 
@@ -176,6 +178,46 @@ void HostDbObjectsTest::functionsTakeUntypedTextParameters()
     const std::string day = "15/02/2020";
     QCOMPARE(c.value1("select ardel_mat.custo_medio_composto(5010, $1, 1, 1, 0)", &day).value_or("null"),
              std::string("7.5"));
+}
+
+// The period form must give, for every instant of the period, exactly the
+// scalar function's cost: one interval, or none where the function is null.
+void HostDbObjectsTest::costPeriodMatchesTheScalarFunction_data()
+{
+    QTest::addColumn<QString>("almoxarifado");
+    QTest::addColumn<QString>("inicio");
+    QTest::addColumn<QString>("fim");
+    QTest::addColumn<bool>("hasCosts");
+    QTest::newRow("year across two costs") << "1" << "2020-01-15" << "2020-12-31" << true;
+    QTest::newRow("the first cost's day") << "1" << "2020-02-01" << "2020-02-01" << true;
+    QTest::newRow("the day the cost changes") << "1" << "2020-03-01" << "2020-03-01" << true;
+    QTest::newRow("last day of the old cost") << "1" << "2020-02-29" << "2020-02-29" << true;
+    QTest::newRow("before any cost") << "1" << "2019-01-01" << "2020-01-31" << false;
+    QTest::newRow("other warehouse") << "2" << "2019-12-20" << "2020-04-10" << true;
+    QTest::newRow("warehouse without costs") << "3" << "2020-01-01" << "2020-12-31" << false;
+}
+
+void HostDbObjectsTest::costPeriodMatchesTheScalarFunction()
+{
+    QFETCH(QString, almoxarifado);
+    QFETCH(QString, inicio);
+    QFETCH(QString, fim);
+    QFETCH(bool, hasCosts);
+    Conn c(shared().conninfo());
+    const std::string a = almoxarifado.toStdString();
+    const std::string ini = "'" + inicio.toStdString() + "'::timestamp";
+    const std::string end = "'" + fim.toStdString() + "'::timestamp";
+    const std::string grid =
+        "with x as (select p.pr, e.emp, t from (values (5010::numeric), (1)) p(pr), (values (1::numeric), (2)) e(emp), "
+        "  generate_series(" + ini + ", " + end + " + interval '1 day' - interval '1 second', interval '97 minutes') t "
+        "  union all select 5010, 1, " + end + " + interval '1 day' - interval '1 second'), "
+        "y as (select x.*, ardel_mat.custo_medio_composto(x.pr, x.t, x.emp, " + a + ", 0) esperado, "
+        "  (select array_agg(c.custo_medio_composto) from ardel_mat.custo_medio_composto_periodo(" + a + ", " + ini + ", " + end + ") c "
+        "    where c.sequencial_produto = x.pr and c.codigo_empresa = x.emp and x.t >= c.data_inicio "
+        "      and (c.data_fim is null or x.t < c.data_fim)) obtido from x) ";
+    QCOMPARE(c.text(grid + "select count(*) from y where not ((esperado is null and obtido is null) or obtido = array[esperado])"),
+             std::string("0"));
+    QCOMPARE(c.text(grid + "select count(*) > 0 from y where esperado is not null"), std::string(hasCosts ? "t" : "f"));
 }
 
 // ---------------------------------------------------------------- permission
