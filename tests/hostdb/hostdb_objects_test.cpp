@@ -59,6 +59,7 @@ private slots:
     void functionsTakeUntypedTextParameters();
     void costPeriodMatchesTheScalarFunction_data();
     void costPeriodMatchesTheScalarFunction();
+    void costPeriodIsPlannedIntoTheStatement();
 
     void permissionPerLogin();
 
@@ -218,6 +219,26 @@ void HostDbObjectsTest::costPeriodMatchesTheScalarFunction()
     QCOMPARE(c.text(grid + "select count(*) from y where not ((esperado is null and obtido is null) or obtido = array[esperado])"),
              std::string("0"));
     QCOMPARE(c.text(grid + "select count(*) > 0 from y where esperado is not null"), std::string(hasCosts ? "t" : "f"));
+}
+
+// Inlined, the join reads the cost table's index instead of running the
+// function for the whole period as an opaque set.
+void HostDbObjectsTest::costPeriodIsPlannedIntoTheStatement()
+{
+    Conn c(shared().conninfo());
+    std::string all;
+    {
+        std::unique_ptr<PGresult, decltype(&PQclear)> r(
+            PQexec(c.get(), "explain select count(*) from ardel_ven.produto p "
+                            "left join ardel_mat.custo_medio_composto_periodo(1, '2020-01-01', '2020-12-31') m "
+                            "on m.sequencial_produto = p.sequencial_produto"),
+            &PQclear);
+        QCOMPARE(PQresultStatus(r.get()), PGRES_TUPLES_OK);
+        for (int i = 0; i < PQntuples(r.get()); ++i)
+            all += std::string(PQgetvalue(r.get(), i, 0)) + "\n";
+    }
+    QVERIFY2(all.find("Function Scan") == std::string::npos, all.c_str());
+    QVERIFY2(all.find("custo_medio") != std::string::npos, all.c_str());
 }
 
 // ---------------------------------------------------------------- permission
