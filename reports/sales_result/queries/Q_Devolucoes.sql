@@ -16,6 +16,10 @@ alm AS MATERIALIZED (
   SELECT a.codigo_almoxarifado, a.nome FROM ardel_mat.almoxarifado a
    WHERE a.codigo_almoxarifado = CAST(:codigo_almoxarifado AS numeric)
 ),
+cmp AS MATERIALIZED (
+  SELECT c.sequencial_produto, c.codigo_empresa, c.data_inicio, c.data_fim, c.custo_medio_composto
+    FROM ardel_mat.custo_medio_composto_periodo(CAST(:codigo_almoxarifado AS numeric), CAST(:p_data_inicial AS timestamp), CAST(:p_data_final AS timestamp)) c
+),
 src AS (
   SELECT rvf.codigo_produto,
          rvf.descricao_produto,
@@ -32,7 +36,7 @@ src AS (
          moe.indice_conversao * (COALESCE(rvf.valor_pis, 0) + COALESCE(rvf.valor_cofins, 0)) AS pis_cofins,
          round(moe.indice_conversao * COALESCE(rvf.desconto_item, 0), CASE WHEN cfg.codigo_pais_empresa = 5860 AND rvf.codigo_indice = cfg.moeda_nacional THEN 0 ELSE 2 END) AS desconto,
          moe.indice_conversao * COALESCE(rvf.despesas_acessorias, 0) AS despesas_acessorias,
-         moe.indice_conversao * COALESCE(ardel_mat.custo_medio_composto(rvf.sequencial_produto, rvf.data_faturamento, rvf.codigo_empresa, alm.codigo_almoxarifado, rvf.quantidade_peso), 0) AS custo,
+         moe.indice_conversao * COALESCE(cmp.custo_medio_composto, 0) AS custo,
          'D' AS tipo_devolucao,
          'DEVOLUÇÃO' AS descricao_tipo,
          CASE WHEN CAST(:utiliza_quebra_motivo AS numeric) = 1 THEN COALESCE(mot.descricao, 'DEVOLUÇÃO') END AS motivo_devolucao_bo,
@@ -46,6 +50,10 @@ src AS (
     CROSS JOIN alm
     CROSS JOIN cfg
     JOIN moe ON moe.codigo_indice = rvf.codigo_indice
+    LEFT JOIN cmp ON cmp.sequencial_produto = rvf.sequencial_produto
+                   AND cmp.codigo_empresa = rvf.codigo_empresa
+                   AND rvf.data_faturamento >= cmp.data_inicio
+                   AND (cmp.data_fim IS NULL OR rvf.data_faturamento < cmp.data_fim)
    WHERE (CAST(:sequencial_pedido AS numeric) = 0 OR COALESCE(rvf.sequencial_pedido, 0) = CAST(:sequencial_pedido AS numeric))
      AND (CAST(:empresa AS numeric) = 0 OR rvf.codigo_empresa IN (SELECT ci.numero FROM ardel.clausula_in ci WHERE ci.chave = 2))
      AND (CAST(:p_codigo_representante AS numeric) = 0 OR COALESCE(rvf.codigo_representante, 0) = CAST(:p_codigo_representante AS numeric))
@@ -77,7 +85,7 @@ src AS (
          moe.indice_conversao * (COALESCE(rvf.valor_pis, 0) + COALESCE(rvf.valor_cofins, 0)) AS pis_cofins,
          round(moe.indice_conversao * COALESCE(rvf.desconto_item, 0), CASE WHEN cfg.codigo_pais_empresa = 5860 AND rvf.codigo_indice = cfg.moeda_nacional THEN 0 ELSE 2 END) AS desconto,
          moe.indice_conversao * COALESCE(rvf.despesas_acessorias, 0) AS despesas_acessorias,
-         moe.indice_conversao * COALESCE(ardel_mat.custo_medio_composto(rvf.sequencial_produto, rvf.data_faturamento, rvf.codigo_empresa, alm.codigo_almoxarifado, rvf.quantidade_peso), 0) AS custo,
+         moe.indice_conversao * COALESCE(cmp.custo_medio_composto, 0) AS custo,
          '99' AS tipo_devolucao,
          rvf.descricao_categoria AS descricao_tipo,
          CASE WHEN CAST(:utiliza_quebra_motivo AS numeric) = 1 THEN 'BONIFICACAO' END AS motivo_devolucao_bo,
@@ -91,6 +99,10 @@ src AS (
     CROSS JOIN alm
     CROSS JOIN cfg
     JOIN moe ON moe.codigo_indice = rvf.codigo_indice
+    LEFT JOIN cmp ON cmp.sequencial_produto = rvf.sequencial_produto
+                   AND cmp.codigo_empresa = rvf.codigo_empresa
+                   AND rvf.data_faturamento >= cmp.data_inicio
+                   AND (cmp.data_fim IS NULL OR rvf.data_faturamento < cmp.data_fim)
    WHERE rvf.sequencial_pedido IS NOT NULL AND (CAST(:sequencial_pedido AS numeric) = 0 OR rvf.sequencial_pedido = CAST(:sequencial_pedido AS numeric))
      AND (CAST(:empresa AS numeric) = 0 OR rvf.codigo_empresa IN (SELECT ci.numero FROM ardel.clausula_in ci WHERE ci.chave = 2))
      AND (CAST(:p_codigo_representante AS numeric) = 0 OR COALESCE(rvf.codigo_representante, 0) = CAST(:p_codigo_representante AS numeric))

@@ -85,6 +85,7 @@ private slots:
     void byClientTotalsRepeatOnEveryRow();
     void windowTotalsMatchDetailRows();
     void paymentTermAveragesTheItems();
+    void costAtTheBillingInstant();
     void lookups();
     void cleanupTestCase() { m_filterDb.reset(); }
 
@@ -928,6 +929,55 @@ void SalesQueriesTest::paymentTermAveragesTheItems()
     const Rows sint = db.run(s("Q_RelatorioSintetico"), defaultParams());
     QCOMPARE(sint.v(0, "prazo_medio"), s("31"));
     QCOMPARE(sint.v(0, "prazo_medio_geral"), s("31"));
+}
+
+void SalesQueriesTest::costAtTheBillingInstant()
+{
+    Db db;
+    // Product 2 costs 9 from the 15th; product 3 has no cost before the 20th.
+    db.exec(s("insert into ardel_mat.custo_medio values (5, 1, 2, '2026-03-15', 9), (5, 2, 2, '2026-03-01', 100);"
+              "delete from ardel_mat.custo_medio where sequencial_produto = 3;"
+              "insert into ardel_mat.custo_medio values (5, 1, 3, '2026-03-20', 4)"));
+    const char *when[] = {"2026-03-14 23:59:59", "2026-03-15 00:00:00", "2026-03-10 08:00", "2026-03-31 23:00"};
+    const int produto[] = {2, 2, 3, 3};
+    for (int n = 0; n < 4; ++n) {
+        db.note({.seq = n + 1, .data = QString::fromLatin1(when[n])});
+        Item i;
+        i.nota = n + 1;
+        i.produto = produto[n];
+        i.qtd = s("2");
+        i.peso = s("2");
+        i.valor = s("50");
+        db.item(i);
+    }
+    Rows r = db.run(s("Q_Relatorio"), defaultParams());
+    QCOMPARE(r.size(), 4);
+    QMap<int, QString> custo;
+    for (int k = 0; k < r.size(); ++k)
+        custo[r.v(k, "numero_nota_fiscal").toInt()] = r.v(k, "custo_total");
+    QCOMPARE(custo.value(1), s("15.0000"));
+    QCOMPARE(custo.value(2), s("18.0000"));
+    QCOMPARE(custo.value(3), s("0.0000")); // before the first cost
+    QCOMPARE(custo.value(4), s("8.0000"));
+    // The same prices the host's own function gives item by item.
+    db.exec(s("create table public.esperado as select n.numero_nota_fiscal,"
+              " 2 * coalesce(ardel_mat.custo_medio_composto(i.sequencial_produto, n.data_faturamento,"
+              " n.codigo_empresa, 1, i.quantidade_peso), 0) as custo_total"
+              " from ardel_ven.nota_saida n join ardel_ven.item_nota_saida i using (sequencial_nota_saida)"));
+    ardel::db::Query e(db.connection());
+    e.setSql(s("select numero_nota_fiscal, custo_total from public.esperado"));
+    e.open();
+    for (e.first(); !e.eof(); e.next())
+        QCOMPARE(custo.value(int(e.fieldByName(s("numero_nota_fiscal")).asInteger())).toDouble(),
+                 e.fieldByName(s("custo_total")).asFloat());
+    // Returns are priced the same way.
+    db.exec(s("update ardel_ven.nota_saida set operacao_categoria = 'D';"
+              "update ardel_ven.item_nota_saida set quantidade_devolvida = 2, peso_devolvido = 2"));
+    r = db.run(s("Q_Devolucoes"), defaultParams());
+    double total = 0;
+    for (int k = 0; k < r.size(); ++k)
+        total += r.d(k, "custo_total");
+    QCOMPARE(total, 15.0 + 18 + 0 + 8);
 }
 
 void SalesQueriesTest::lookups()
