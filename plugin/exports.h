@@ -50,7 +50,7 @@ ARDEL_EXPORT std::int32_t ARDEL_CALL Ex_F_RDemonstrativoResultadoVendaFaturament
 ARDEL_EXPORT std::int32_t ARDEL_CALL LibExit();
 }
 
-// Types the host uses with dlsym.
-using DBSyncFn = std::int32_t ARDEL_CALL (*)(std::int32_t, pg_conn *, std::int32_t);
-using ExReportFn = std::int32_t ARDEL_CALL (*)(std::int32_t, std::uint8_t);
-using LibExitFn = std::int32_t ARDEL_CALL (*)();
+// Types the host uses with dlsym (the calling convention included).
+using DBSyncFn = decltype(&DBSync);
+using ExReportFn = decltype(&Ex_F_RDemonstrativoResultadoVendaFaturamento);
+using LibExitFn = decltype(&LibExit);
