@@ -183,9 +183,14 @@ QString DBText::currentText(FillContext &)
     case FieldKind::Date:
         return formatDateTime(m_format.isEmpty() ? QStringLiteral("dd/mm/yyyy") : m_format.pattern(),
                               pipeline->dateTime(m_fieldIndex));
-    case FieldKind::DateTime:
-        return formatDateTime(m_format.isEmpty() ? QStringLiteral("dd/mm/yyyy hh:nn:ss") : m_format.pattern(),
-                              pipeline->dateTime(m_fieldIndex));
+    case FieldKind::DateTime: {
+        // Without a format the time shows only when there is one.
+        const QDateTime dt = pipeline->dateTime(m_fieldIndex);
+        QString f = m_format.pattern();
+        if (f.isEmpty())
+            f = dt.time() == QTime(0, 0) ? QStringLiteral("dd/mm/yyyy") : QStringLiteral("dd/mm/yyyy hh:nn:ss");
+        return formatDateTime(f, dt);
+    }
     default:
         return pipeline->text(m_fieldIndex);
     }

@@ -676,6 +676,41 @@ private slots:
         else
             QVERIFY(title[0].yMin < 6.35 + 12 + 3);
     }
+    // What a field prints without a display format, and with one.
+    void fieldTexts_data()
+    {
+        QTest::addColumn<QString>("expr");
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("timestamp at midnight") << "timestamp '2026-03-02 00:00'" << "" << "02/03/2026";
+        QTest::newRow("timestamp with time") << "timestamp '2026-03-02 14:05:09'" << "" << "02/03/2026 14:05:09";
+        QTest::newRow("timestamp formatted") << "timestamp '2026-03-02 14:05:09'" << "dd/mm/yyyy hh:nn" << "02/03/2026 14:05";
+        QTest::newRow("date") << "date '2026-12-31'" << "" << "31/12/2026";
+        QTest::newRow("numeric plain") << "1234.500::numeric" << "" << "1234,5";
+        QTest::newRow("numeric formatted") << "-1234.565::numeric" << "#,0.00;-#,0.00" << "-1.234,57";
+        QTest::newRow("integer agent code") << "42" << "000000" << "000042";
+        QTest::newRow("null number") << "null::numeric" << "#,0.00;-#,0.00" << "";
+        QTest::newRow("text") << "'Moeda R$'" << "" << "Moeda R$";
+    }
+
+    void fieldTexts()
+    {
+        QFETCH(QString, expr);
+        QFETCH(QString, format);
+        QFETCH(QString, expected);
+        auto q = open(QStringLiteral("select %1 as v, 'fim' as marca").arg(expr));
+        QueryPipeline p(*q);
+        Report r;
+        r.pipeline = &p;
+        r.detail().height = 5;
+        field(r.detail(), &p, QStringLiteral("marca"), 0, 0, 10, {}, Align::Left);
+        field(r.detail(), &p, QStringLiteral("v"), 20, 0, 60, format, Align::Left);
+        r.writePdf(pdf(QStringLiteral("field")));
+        const auto doc = pdfwords::read(pdf(QStringLiteral("field")));
+        const auto mark = doc.find(QStringLiteral("fim"));
+        QCOMPARE(mark.size(), 1);
+        QCOMPARE(doc.lineText(1, mark[0].yMid()), (QStringLiteral("fim ") + expected).trimmed());
+    }
 };
 
 QTEST_MAIN(LayoutTest)
