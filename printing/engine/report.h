@@ -393,6 +393,8 @@ public:
     // still prints its title, summary and page bands.
     bool printWhenEmpty = true;
 
+    // Bands are made on first use. The title prints once at the start (on
+    // the first page, under the page header); the summary once at the end.
     Band &title();
     Band &pageHeader();
     Band &detail();
