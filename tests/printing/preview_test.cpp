@@ -377,6 +377,32 @@ private slots:
         QCOMPARE(w.ppViewer1->source(), nullptr);
         ardel::setDefaultErrorBox({});
     }
+
+    // The engine's "Screen" device opens the preview window.
+    void screenDeviceOpensThePreview()
+    {
+        ardel::installPreviewAsScreenViewer();
+        reportengine::MemoryPipeline rows;
+        rows.addColumn(QStringLiteral("n"), reportengine::FieldKind::Number);
+        rows.addRow({1});
+        reportengine::Report report;
+        report.pipeline = &rows;
+        report.detail().height = 10;
+        report.detail().add<reportengine::Label>(QStringLiteral("lbl"), QStringLiteral("Linha"))->setGeometry(0, 0, 40, 5);
+        report.device = reportengine::Device::Screen;
+        int pages = -1;
+        QTimer::singleShot(0, [&] {
+            QVERIFY(ardel::F_Preview);
+            QApplication::setActiveWindow(ardel::F_Preview);
+            (void)QTest::qWaitForWindowActive(ardel::F_Preview);
+            pages = ardel::F_Preview->ppViewer1->pageCount();
+            QTest::keyClick(ardel::F_Preview->NumEdit1, Qt::Key_Escape);
+        });
+        QVERIFY(report.print());
+        QCOMPARE(pages, 1);
+        QCOMPARE(ardel::F_Preview, nullptr);
+        reportengine::Report::setScreenViewer({});
+    }
 };
 
 QTEST_MAIN(PreviewTest)
