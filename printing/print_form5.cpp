@@ -113,8 +113,11 @@ TF_Print_Form5::TF_Print_Form5(QWidget *parent, LangDispatcher *dispatcher) : QD
     tb->addWidget(Bevel_Panel);
     Panel_ToolBar->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     outer->addWidget(Panel_ToolBar);
-    m_client = new QVBoxLayout;
-    outer->addLayout(m_client, 1);
+    // The descendant's controls fill the rest of the form.
+    auto *client = new QWidget(this);
+    client->setObjectName(QStringLiteral("clientArea"));
+    m_client = new QVBoxLayout(client);
+    outer->addWidget(client, 1);
 
     // Translations.
     using I = TsiLang::Item;
