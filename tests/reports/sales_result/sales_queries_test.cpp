@@ -87,6 +87,7 @@ private slots:
     void paymentTermAveragesTheItems();
     void costAtTheBillingInstant();
     void lookups();
+    void demoDataYear();
     void cleanupTestCase() { m_filterDb.reset(); }
 
 private:
@@ -1008,6 +1009,52 @@ void SalesQueriesTest::lookups()
     QCOMPARE(tabela(s("T2")), 2);
     QCOMPARE(tabela(s("T3")), -1); // cancelled
     QCOMPARE(tabela(s("T9")), -1);
+}
+
+// Every statement over the generated demo year, converted, with reasons:
+// they run on realistic data and the analytic period totals are the sums of
+// its rows.
+void SalesQueriesTest::demoDataYear()
+{
+    ardel::db::Connection conn(s("Data_Base"));
+    conn.setParams({s("SERVER NAME=dbname=") + QString::fromStdString(testsupport::demoDbName())});
+    try {
+        conn.open();
+    } catch (const ardel::db::DbError &) {
+        QSKIP("no demo database");
+    }
+    ReportParams p = defaultParams();
+    p.saleKinds = ReportParams::SaleKinds::SalesAndTransfers;
+    p.utilizaQuebraMotivo = true;
+    p.exibeTabelaPreco = true;
+    p.converterNaData(1, QDate(2026, 6, 30));
+    const QDate from(2026, 1, 1), to(2026, 12, 31);
+    for (const char *name : kFullSetQueries) {
+        ardel::db::Query q(conn);
+        ardel::sales_result::loadQuery(q, QString::fromLatin1(name));
+        p.AbrirConsulta(q, from, to);
+        QVERIFY2(!q.isEmpty(), name);
+    }
+    ardel::db::Query q(conn);
+    ardel::sales_result::loadQuery(q, s("Q_Relatorio"));
+    p.AbrirConsulta(q, from, to);
+    double qtd = 0, vb = 0, ct = 0;
+    for (q.first(); !q.eof(); q.next()) {
+        qtd += q.fieldByName(s("quantidade")).asFloat();
+        vb += q.fieldByName(s("venda_bruta")).asFloat();
+        ct += q.fieldByName(s("custo_total")).asFloat();
+    }
+    q.last();
+    QVERIFY(near(q.fieldByName(s("quantidade_geral")).asFloat(), qtd));
+    QVERIFY(std::fabs(q.fieldByName(s("venda_bruta_geral")).asFloat() - vb) < 0.005 * q.recordCount());
+    QVERIFY(near(q.fieldByName(s("custo_total_geral")).asFloat(), ct));
+    ardel::db::Query t(conn);
+    ardel::sales_result::loadQuery(t, s("Q_Total"));
+    p.bind(t, from.startOfDay(), to.startOfDay());
+    SalesTotals::fromQuery(q).bind(t);
+    t.open();
+    QCOMPARE(t.recordCount(), 1);
+    QVERIFY(t.fieldByName(s("venda_bruta_geral_d")).asFloat() > 0);
 }
 
 QTEST_GUILESS_MAIN(SalesQueriesTest)
