@@ -5,14 +5,13 @@ namespace reportengine {
 NumberSeparators NumberSeparators::current()
 {
     // Cached per default locale: looked up for every printed cell.
-    thread_local QString cachedName;
+    thread_local QLocale cachedLocale = QLocale::c();
     thread_local NumberSeparators cached;
     const QLocale loc;
-    const QString name = loc.name();
-    if (name != cachedName || cached.decimal.isEmpty()) {
+    if (!(loc == cachedLocale) || cached.decimal.isEmpty()) {
         cached.decimal = loc.decimalPoint();
         cached.group = loc.groupSeparator();
-        cachedName = name;
+        cachedLocale = loc;
     }
     return cached;
 }

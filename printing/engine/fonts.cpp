@@ -89,9 +89,33 @@ int FontRegistry::intern(const FontSpec &spec)
     return id;
 }
 
+namespace {
+
+// Digits, signs and separators: no ligatures or kerning among them, so a
+// number's width is the sum of its characters' advances.
+bool numericChar(char16_t c)
+{
+    return (c >= u'0' && c <= u'9') || c == u'.' || c == u',' || c == u'-' || c == u'+' || c == u'%'
+        || c == u' ' || c == u'/' || c == u':' || c == u'(' || c == u')';
+}
+
+} // namespace
+
 double FontRegistry::textWidth(int id, const QString &text) const
 {
-    return m_entries[id]->metrics->horizontalAdvance(text) * (25.4 / ReferenceDpi);
+    Entry &e = *m_entries[id];
+    const double k = 25.4 / ReferenceDpi;
+    double sum = 0;
+    for (QChar qc : text) {
+        const char16_t c = qc.unicode();
+        if (!numericChar(c))
+            return e.metrics->horizontalAdvance(text) * k;
+        double &adv = e.numericAdvance[c];
+        if (adv == 0)
+            adv = e.metrics->horizontalAdvance(qc) * k;
+        sum += adv;
+    }
+    return sum;
 }
 
 QFont FontRegistry::paintFont(int id, double deviceDpiY, double pixelsPerMm) const

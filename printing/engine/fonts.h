@@ -52,6 +52,8 @@ private:
         QFont font; // resolved family, point size of the layout
         std::unique_ptr<QFontMetricsF> metrics;
         double ascentMm = 0, descentMm = 0, lineHeightMm = 0;
+        // Advances of the characters numbers are written with (mm); 0: not yet.
+        double numericAdvance[128] = {};
     };
     std::vector<std::unique_ptr<Entry>> m_entries;
     QHash<QString, int> m_index;

@@ -1,6 +1,7 @@
 // Small reports over small tables in a private database, written to PDF and
 // read back with their positions.
 
+#include "fonts.h"
 #include "pdfwords.h"
 #include "querypipeline.h"
 #include "report.h"
@@ -710,6 +711,26 @@ private slots:
         const auto mark = doc.find(QStringLiteral("fim"));
         QCOMPARE(mark.size(), 1);
         QCOMPARE(doc.lineText(1, mark[0].yMid()), (QStringLiteral("fim ") + expected).trimmed());
+    }
+    // Numbers are measured by adding their characters' advances; that must
+    // give the width the shaped text has.
+    void numberWidthsMatchShapedText()
+    {
+        const int f = FontRegistry::instance().intern(FontSpec{QStringLiteral("Arial"), 5, true});
+        QFont font(resolveFamily(QStringLiteral("Arial")));
+        font.setPointSizeF(5);
+        font.setBold(true);
+        font.setHintingPreference(QFont::PreferNoHinting);
+        font.setKerning(false);
+        QImage ref(1, 1, QImage::Format_ARGB32);
+        ref.setDotsPerMeterX(qRound(1200 / 0.0254));
+        ref.setDotsPerMeterY(qRound(1200 / 0.0254));
+        const QFontMetricsF fm(font, &ref);
+        for (const QString &s : {QStringLiteral("-1.234.567,89"), QStringLiteral("0,00 %"), QStringLiteral("11/12/2026 10:45"),
+                                 QStringLiteral("(42)"), QStringLiteral("Total: 7")}) {
+            const double shaped = fm.horizontalAdvance(s) * 25.4 / 1200;
+            QVERIFY2(std::abs(FontRegistry::instance().textWidth(f, s) - shaped) < 0.01, qPrintable(s));
+        }
     }
 };
 
