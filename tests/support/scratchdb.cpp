@@ -69,16 +69,18 @@ ScratchDb::ScratchDb(const std::string &templateDb)
     static std::atomic<int> counter{0};
     const std::string templ = templateDb.empty() ? templateDbName() : templateDb;
     m_name = "t_" + std::to_string(::getpid()) + "_" + std::to_string(counter++);
-    auto admin = connectTo("postgres");
-    // Another test may be cloning the same template at this moment.
-    for (int attempt = 0;; ++attempt) {
+    // Under load the server may briefly refuse a connection, or another
+    // test may be cloning the same template: retry for up to a minute.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    for (;;) {
         try {
+            auto admin = connectTo("postgres");
             run(admin.get(), "CREATE DATABASE " + quoteIdent(m_name) + " TEMPLATE " + quoteIdent(templ));
             break;
         } catch (const std::runtime_error &) {
-            if (attempt >= 50)
+            if (std::chrono::steady_clock::now() > deadline)
                 throw;
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
         }
     }
 }
