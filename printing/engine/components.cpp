@@ -533,6 +533,7 @@ SubReport::SubReport(QString n)
     : Component(std::move(n))
     , m_report(std::make_unique<Report>())
 {
+    m_report->printWhenEmpty = false;
 }
 
 SubReport::~SubReport() = default;

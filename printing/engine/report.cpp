@@ -509,7 +509,7 @@ private:
             c->reset();
         Pipeline *p = r.pipeline;
         const int n = p ? p->recordCount() : 1;
-        const bool printEmpty = child ? false : r.printWhenEmpty;
+        const bool printEmpty = r.printWhenEmpty;
         if (p && n == 0 && !printEmpty) {
             m_ctx.report = saved;
             return;

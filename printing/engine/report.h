@@ -389,8 +389,8 @@ public:
     // Run the report twice, the first time to learn the page count (also
     // forced when a page-count system variable is present).
     bool twoPass = false;
-    // A sub-report whose pipeline is empty prints nothing; a main report
-    // still prints its title, summary and page bands.
+    // With an empty pipeline: print title and summary (and the page bands)
+    // anyway. Off by default for sub-reports, which then print nothing.
     bool printWhenEmpty = true;
 
     // Bands are made on first use. The title prints once at the start (on

@@ -400,6 +400,17 @@ private slots:
         };
         r.writePdf(pdf(QStringLiteral("sub")));
         QCOMPARE(footers, 2);
+        // Asked to, an empty sub-report still prints its title and summary.
+        child.printWhenEmpty = true;
+        r.writePdf(pdf(QStringLiteral("sub_empty")));
+        {
+            const auto empty = pdfwords::read(pdf(QStringLiteral("sub_empty")));
+            QCOMPARE(empty.find(QStringLiteral("Devolucoes")).size(), 2);
+            const auto sums = empty.find(QStringLiteral("Devolucoes:"));
+            QCOMPARE(sums.size(), 2);
+            QCOMPARE(empty.lineText(1, sums[1].yMid()), QStringLiteral("Total Devolucoes: 0,00"));
+        }
+        child.printWhenEmpty = false;
 
         const auto doc = pdfwords::read(pdf(QStringLiteral("sub")));
         QCOMPARE(doc.pageCount(), 1);
