@@ -1,0 +1,72 @@
+#include "soap_registry.h"
+
+#include <algorithm>
+
+namespace ardel::soap {
+
+Registry &Registry::instance()
+{
+    static Registry registry;
+    return registry;
+}
+
+void Registry::registerInterface(InterfaceEntry entry)
+{
+    auto it = std::find_if(m_interfaces.begin(), m_interfaces.end(),
+                           [&](const InterfaceEntry &e) { return e.name == entry.name; });
+    if (it != m_interfaces.end())
+        *it = std::move(entry);
+    else
+        m_interfaces.push_back(std::move(entry));
+}
+
+void Registry::registerType(TypeEntry entry)
+{
+    auto it = std::find_if(m_types.begin(), m_types.end(),
+                           [&](const TypeEntry &e) { return e.className == entry.className; });
+    if (it != m_types.end())
+        *it = std::move(entry);
+    else
+        m_types.push_back(std::move(entry));
+}
+
+void Registry::unregisterUnit(const QString &unit)
+{
+    std::erase_if(m_interfaces, [&](const InterfaceEntry &e) { return e.unit == unit; });
+    std::erase_if(m_types, [&](const TypeEntry &e) { return e.unit == unit; });
+}
+
+void Registry::clear()
+{
+    m_interfaces.clear();
+    m_types.clear();
+}
+
+const InterfaceEntry *Registry::findInterface(const QString &name) const
+{
+    auto it = std::find_if(m_interfaces.begin(), m_interfaces.end(),
+                           [&](const InterfaceEntry &e) { return e.name == name; });
+    return it == m_interfaces.end() ? nullptr : &*it;
+}
+
+const TypeEntry *Registry::findType(const QString &className) const
+{
+    auto it = std::find_if(m_types.begin(), m_types.end(),
+                           [&](const TypeEntry &e) { return e.className == className; });
+    return it == m_types.end() ? nullptr : &*it;
+}
+
+QString Registry::soapActionFor(const InterfaceEntry &entry, const QString &operation)
+{
+    if (entry.soapAction.isEmpty())
+        return {};
+    QString action = entry.soapAction;
+    return action.replace(QStringLiteral("%operationName%"), operation);
+}
+
+bool hasOperation(const InterfaceEntry &entry, const QString &operation)
+{
+    return entry.operations.contains(operation);
+}
+
+} // namespace ardel::soap
