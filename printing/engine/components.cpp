@@ -14,9 +14,9 @@ namespace {
 
 QRgb rgba(const QColor &c) { return c.isValid() ? c.rgba() : 0xff000000; }
 
-FontSpec toSpec(const Font &f)
+FontDesc toDesc(const Font &f)
 {
-    FontSpec s;
+    FontDesc s;
     s.family = f.family;
     s.pointSize = f.size;
     s.bold = f.bold;
@@ -78,10 +78,10 @@ Component::~Component() = default;
 
 int TextComponent::fontId()
 {
-    const FontSpec s = toSpec(font);
-    if (m_fontId < 0 || !(s == m_fontSpec)) {
+    const FontDesc s = toDesc(font);
+    if (m_fontId < 0 || !(s == m_fontDesc)) {
         m_fontId = FontRegistry::instance().intern(s);
-        m_fontSpec = s;
+        m_fontDesc = s;
     }
     return m_fontId;
 }
@@ -460,7 +460,7 @@ double CheckBox::render(FillContext &, BandCanvas &canvas, double x, double y)
     const double by = y + (std::max(height, box) - box) / 2;
     canvas.items.emplace_back(CheckItem{QRectF(x, by, box, box), checked, rgba(font.color)});
     if (!caption.isEmpty()) {
-        m_fontId = FontRegistry::instance().intern(toSpec(font));
+        m_fontId = FontRegistry::instance().intern(toDesc(font));
         const FontRegistry &reg = FontRegistry::instance();
         const double baseline = by + box / 2 + (reg.ascent(m_fontId) - reg.descent(m_fontId)) / 2;
         canvas.items.emplace_back(TextItem{QPointF(x + box + 0.8, baseline), caption, m_fontId, rgba(font.color)});

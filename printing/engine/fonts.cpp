@@ -25,7 +25,7 @@ QImage &referenceDevice()
     return img;
 }
 
-QString key(const FontSpec &s)
+QString key(const FontDesc &s)
 {
     return s.family.toLower() + u'|' + QString::number(s.pointSize, 'g', 6) + u'|'
         + QChar(s.bold ? u'b' : u'-') + QChar(s.italic ? u'i' : u'-') + QChar(s.underline ? u'u' : u'-');
@@ -62,19 +62,19 @@ FontRegistry &FontRegistry::instance()
 
 FontRegistry::FontRegistry() = default;
 
-int FontRegistry::intern(const FontSpec &spec)
+int FontRegistry::intern(const FontDesc &desc)
 {
-    const QString k = key(spec);
+    const QString k = key(desc);
     auto it = m_index.constFind(k);
     if (it != m_index.constEnd())
         return *it;
     auto e = std::make_unique<Entry>();
-    e->spec = spec;
-    QFont f(resolveFamily(spec.family));
-    f.setPointSizeF(spec.pointSize);
-    f.setBold(spec.bold);
-    f.setItalic(spec.italic);
-    f.setUnderline(spec.underline);
+    e->desc = desc;
+    QFont f(resolveFamily(desc.family));
+    f.setPointSizeF(desc.pointSize);
+    f.setBold(desc.bold);
+    f.setItalic(desc.italic);
+    f.setUnderline(desc.underline);
     f.setHintingPreference(QFont::PreferNoHinting);
     f.setKerning(false); // advances then add up the same on every device
     e->font = f;
@@ -125,7 +125,7 @@ QFont FontRegistry::paintFont(int id, double deviceDpiY, double pixelsPerMm) con
     // the glyphs come out at pixelsPerMm.
     const double wanted = pixelsPerMm * 25.4;
     if (deviceDpiY > 0 && std::abs(wanted - deviceDpiY) > 1e-6)
-        f.setPointSizeF(m_entries[id]->spec.pointSize * wanted / deviceDpiY);
+        f.setPointSizeF(m_entries[id]->desc.pointSize * wanted / deviceDpiY);
     return f;
 }
 

@@ -28,8 +28,8 @@ class FontRegistry
 public:
     static FontRegistry &instance();
 
-    int intern(const FontSpec &spec);
-    const FontSpec &spec(int id) const { return m_entries[id]->spec; }
+    int intern(const FontDesc &desc);
+    const FontDesc &desc(int id) const { return m_entries[id]->desc; }
 
     // Reference metrics, in millimetres.
     double ascent(int id) const { return m_entries[id]->ascentMm; }
@@ -48,7 +48,7 @@ private:
     FontRegistry();
     struct Entry
     {
-        FontSpec spec;
+        FontDesc desc;
         QFont font; // resolved family, point size of the layout
         std::unique_ptr<QFontMetricsF> metrics;
         double ascentMm = 0, descentMm = 0, lineHeightMm = 0;

@@ -21,14 +21,14 @@ class QPainter;
 namespace reportengine {
 
 // A font as a layout names it ("Arial", "Verdana"); sizes in points.
-struct FontSpec
+struct FontDesc
 {
     QString family = QStringLiteral("Arial");
     double pointSize = 8;
     bool bold = false;
     bool italic = false;
     bool underline = false;
-    bool operator==(const FontSpec &) const = default;
+    bool operator==(const FontDesc &) const = default;
 };
 
 // Text drawn from its baseline's left end. Positions were computed against

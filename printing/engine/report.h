@@ -95,7 +95,7 @@ protected:
 
 private:
     int m_fontId = -1;
-    FontSpec m_fontSpec;
+    FontDesc m_fontDesc;
 };
 
 class Label : public TextComponent

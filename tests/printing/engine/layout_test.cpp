@@ -727,7 +727,7 @@ private slots:
     // give the width the shaped text has.
     void numberWidthsMatchShapedText()
     {
-        const int f = FontRegistry::instance().intern(FontSpec{QStringLiteral("Arial"), 5, true});
+        const int f = FontRegistry::instance().intern(FontDesc{QStringLiteral("Arial"), 5, true});
         QFont font(resolveFamily(QStringLiteral("Arial")));
         font.setPointSizeF(5);
         font.setBold(true);
