@@ -584,6 +584,25 @@ as $$
        and i.data_inicio < date_trunc('day', p_data_final) + interval '1 day'
 $$;
 
+-- The same intervals folded to one row per product and company: the starts
+-- in ascending order and the cost from each start on. The cost at instant t
+-- is custos[width_bucket(t, inicios)] (bucket 0, before the first start, is
+-- null), a binary search on one equality-joined row instead of a join whose
+-- every item meets every interval of its product.
+create function ardel_mat.custo_medio_composto_faixas(p_codigo_almoxarifado numeric,
+                                                      p_data_inicial timestamp,
+                                                      p_data_final timestamp)
+returns table (sequencial_produto numeric, codigo_empresa numeric,
+               inicios timestamp[], custos numeric[])
+language sql stable parallel safe
+as $$
+    select c.sequencial_produto, c.codigo_empresa,
+           array_agg(c.data_inicio order by c.data_inicio),
+           array_agg(c.custo_medio_composto order by c.data_inicio)
+      from ardel_mat.custo_medio_composto_periodo(p_codigo_almoxarifado, p_data_inicial, p_data_final) c
+     group by c.sequencial_produto, c.codigo_empresa
+$$;
+
 ------------------------------------------------------------------------------
 -- Session set-up: role, national-language parameters, current company.
 ------------------------------------------------------------------------------

@@ -215,9 +215,12 @@ void HostDbObjectsTest::costPeriodMatchesTheScalarFunction()
         "y as (select x.*, ardel_mat.custo_medio_composto(x.pr, x.t, x.emp, " + a + ", 0) esperado, "
         "  (select array_agg(c.custo_medio_composto) from ardel_mat.custo_medio_composto_periodo(" + a + ", " + ini + ", " + end + ") c "
         "    where c.sequencial_produto = x.pr and c.codigo_empresa = x.emp and x.t >= c.data_inicio "
-        "      and (c.data_fim is null or x.t < c.data_fim)) obtido from x) ";
+        "      and (c.data_fim is null or x.t < c.data_fim)) obtido, "
+        "  (select f.custos[width_bucket(x.t, f.inicios)] from ardel_mat.custo_medio_composto_faixas(" + a + ", " + ini + ", " + end + ") f "
+        "    where f.sequencial_produto = x.pr and f.codigo_empresa = x.emp) faixa from x) ";
     QCOMPARE(c.text(grid + "select count(*) from y where not ((esperado is null and obtido is null) or obtido = array[esperado])"),
              std::string("0"));
+    QCOMPARE(c.text(grid + "select count(*) from y where esperado is distinct from faixa"), std::string("0"));
     QCOMPARE(c.text(grid + "select count(*) > 0 from y where esperado is not null"), std::string(hasCosts ? "t" : "f"));
 }
 

@@ -16,9 +16,9 @@ alm AS MATERIALIZED (
   SELECT a.codigo_almoxarifado, a.nome FROM ardel_mat.almoxarifado a
    WHERE a.codigo_almoxarifado = CAST(:codigo_almoxarifado AS numeric)
 ),
-cmp AS MATERIALIZED (
-  SELECT c.sequencial_produto, c.codigo_empresa, c.data_inicio, c.data_fim, c.custo_medio_composto
-    FROM ardel_mat.custo_medio_composto_periodo(CAST(:codigo_almoxarifado AS numeric), CAST(:p_data_inicial AS timestamp), CAST(:p_data_final AS timestamp)) c
+cmp AS (
+  SELECT c.sequencial_produto, c.codigo_empresa, c.inicios, c.custos
+    FROM ardel_mat.custo_medio_composto_faixas(CAST(:codigo_almoxarifado AS numeric), CAST(:p_data_inicial AS timestamp), CAST(:p_data_final AS timestamp)) c
 ),
 src AS (
   SELECT rvf.operacao_categoria,
@@ -41,7 +41,7 @@ src AS (
          moe.indice_conversao * (COALESCE(rvf.valor_pis, 0) + COALESCE(rvf.valor_cofins, 0)) AS pis_cofins,
          round(moe.indice_conversao * COALESCE(rvf.desconto_item, 0), CASE WHEN cfg.codigo_pais_empresa = 5860 AND rvf.codigo_indice = cfg.moeda_nacional THEN 0 ELSE 2 END) AS desconto,
          moe.indice_conversao * COALESCE(rvf.despesas_acessorias, 0) AS despesas_acessorias,
-         moe.indice_conversao * COALESCE(cmp.custo_medio_composto, 0) AS custo,
+         moe.indice_conversao * COALESCE(cmp.custos[width_bucket(rvf.data_faturamento, cmp.inicios)], 0) AS custo,
          CAST(:p_data_inicial AS timestamp) AS p_data_inicial,
          CAST(:p_data_final AS timestamp) AS p_data_final,
          concat(rvf.codigo_cliente, ' - ', rvf.nome_fantasia_cliente) AS descricao_cliente,
@@ -59,8 +59,6 @@ src AS (
     JOIN moe ON moe.codigo_indice = rvf.codigo_indice
     LEFT JOIN cmp ON cmp.sequencial_produto = rvf.sequencial_produto
                    AND cmp.codigo_empresa = rvf.codigo_empresa
-                   AND rvf.data_faturamento >= cmp.data_inicio
-                   AND (cmp.data_fim IS NULL OR rvf.data_faturamento < cmp.data_fim)
    WHERE (CAST(:sequencial_pedido AS numeric) = 0 OR COALESCE(rvf.sequencial_pedido, 0) = CAST(:sequencial_pedido AS numeric))
      AND (CAST(:empresa AS numeric) = 0 OR rvf.codigo_empresa IN (SELECT ci.numero FROM ardel.clausula_in ci WHERE ci.chave = 2))
      AND (CAST(:p_codigo_representante AS numeric) = 0 OR COALESCE(rvf.codigo_representante, 0) = CAST(:p_codigo_representante AS numeric))
@@ -141,7 +139,7 @@ prz AS (
 ), l2 AS (
   SELECT l1.*,
          round(l1.custo * l1.um, 4) AS custo_total,
-         CASE WHEN l1.um = 0 THEN 0 ELSE (CASE WHEN l1.venda_bruta = 0 THEN 0 ELSE l1.venda_bruta / l1.um END - COALESCE(l1.frete, 0) / l1.um - CASE WHEN l1.venda_bruta = 0 OR (COALESCE(l1.comissao, 0) + COALESCE(l1.icms, 0) + COALESCE(l1.pis_cofins, 0) + COALESCE(l1.stipi, 0) + COALESCE(l1.desconto, 0) + COALESCE(l1.despesas_acessorias, 0)) = 0 THEN 0 ELSE (COALESCE(l1.comissao, 0) + COALESCE(l1.icms, 0) + COALESCE(l1.pis_cofins, 0) + COALESCE(l1.stipi, 0) + COALESCE(l1.desconto, 0) + COALESCE(l1.despesas_acessorias, 0)) / l1.um END) * l1.um END AS n
+         CASE WHEN l1.um = 0 THEN 0 WHEN l1.um IS NULL THEN NULL WHEN l1.venda_bruta = 0 THEN -COALESCE(l1.frete, 0) ELSE l1.venda_bruta - COALESCE(l1.frete, 0) - (COALESCE(l1.comissao, 0) + COALESCE(l1.icms, 0) + COALESCE(l1.pis_cofins, 0) + COALESCE(l1.stipi, 0) + COALESCE(l1.desconto, 0) + COALESCE(l1.despesas_acessorias, 0)) END AS n
     FROM l1 l1
    ORDER BY l1.data_faturamento, l1.codigo_representante, l1.empresa, l1.codigo_produto, l1.unidade, l1.descricao_cliente, l1.nome_representante, l1.descricao_produto, l1.p_data_final, l1.p_data_inicial, l1.operacao_categoria, l1.cifra_conversao, l1.numero_nota_fiscal, l1.serie_nota_fiscal, l1.codigo_pais_empresa, l1.moeda_nacional, l1.codigo_indice, l1.numero_tabela
 ),

@@ -16,9 +16,9 @@ alm AS MATERIALIZED (
   SELECT a.codigo_almoxarifado, a.nome FROM ardel_mat.almoxarifado a
    WHERE a.codigo_almoxarifado = CAST(:codigo_almoxarifado AS numeric)
 ),
-cmp AS MATERIALIZED (
-  SELECT c.sequencial_produto, c.codigo_empresa, c.data_inicio, c.data_fim, c.custo_medio_composto
-    FROM ardel_mat.custo_medio_composto_periodo(CAST(:codigo_almoxarifado AS numeric), CAST(:p_data_inicial AS timestamp), CAST(:p_data_final AS timestamp)) c
+cmp AS (
+  SELECT c.sequencial_produto, c.codigo_empresa, c.inicios, c.custos
+    FROM ardel_mat.custo_medio_composto_faixas(CAST(:codigo_almoxarifado AS numeric), CAST(:p_data_inicial AS timestamp), CAST(:p_data_final AS timestamp)) c
 ),
 fat_src AS (
   SELECT rvf.codigo_produto,
@@ -36,7 +36,7 @@ fat_src AS (
          moe.indice_conversao * (COALESCE(rvf.valor_pis, 0) + COALESCE(rvf.valor_cofins, 0)) AS pis_cofins,
          moe.indice_conversao * COALESCE(rvf.desconto_item, 0) AS desconto,
          moe.indice_conversao * COALESCE(rvf.despesas_acessorias, 0) AS despesas_acessorias,
-         moe.indice_conversao * COALESCE(cmp.custo_medio_composto, 0) AS custo,
+         moe.indice_conversao * COALESCE(cmp.custos[width_bucket(rvf.data_faturamento, cmp.inicios)], 0) AS custo,
          CAST(:p_data_inicial AS timestamp) AS p_data_inicial,
          CAST(:p_data_final AS timestamp) AS p_data_final,
          cfg.codigo_pais_empresa,
@@ -52,8 +52,6 @@ fat_src AS (
     JOIN moe ON moe.codigo_indice = rvf.codigo_indice
     LEFT JOIN cmp ON cmp.sequencial_produto = rvf.sequencial_produto
                    AND cmp.codigo_empresa = rvf.codigo_empresa
-                   AND rvf.data_faturamento >= cmp.data_inicio
-                   AND (cmp.data_fim IS NULL OR rvf.data_faturamento < cmp.data_fim)
     JOIN ardel_ven.linha lin ON lin.sequencial_linha = rvf.sequencial_linha
    WHERE (CAST(:sequencial_pedido AS numeric) = 0 OR COALESCE(rvf.sequencial_pedido, 0) = CAST(:sequencial_pedido AS numeric))
      AND (CAST(:empresa AS numeric) = 0 OR rvf.codigo_empresa IN (SELECT ci.numero FROM ardel.clausula_in ci WHERE ci.chave = 2))
@@ -79,7 +77,7 @@ fat_l1 AS (
 ), fat_l2 AS (
   SELECT l1.*,
          round(l1.custo * l1.um, 4) AS custo_total,
-         CASE WHEN l1.um = 0 THEN 0 ELSE (CASE WHEN l1.venda_bruta = 0 THEN 0 ELSE l1.venda_bruta / l1.um END - COALESCE(l1.frete, 0) / l1.um - CASE WHEN l1.venda_bruta = 0 OR (COALESCE(l1.comissao, 0) + COALESCE(l1.icms, 0) + COALESCE(l1.pis_cofins, 0) + COALESCE(l1.stipi, 0) + COALESCE(l1.desconto, 0) + COALESCE(l1.despesas_acessorias, 0)) = 0 THEN 0 ELSE (COALESCE(l1.comissao, 0) + COALESCE(l1.icms, 0) + COALESCE(l1.pis_cofins, 0) + COALESCE(l1.stipi, 0) + COALESCE(l1.desconto, 0) + COALESCE(l1.despesas_acessorias, 0)) / l1.um END) * l1.um END AS n
+         CASE WHEN l1.um = 0 THEN 0 WHEN l1.um IS NULL THEN NULL WHEN l1.venda_bruta = 0 THEN -COALESCE(l1.frete, 0) ELSE l1.venda_bruta - COALESCE(l1.frete, 0) - (COALESCE(l1.comissao, 0) + COALESCE(l1.icms, 0) + COALESCE(l1.pis_cofins, 0) + COALESCE(l1.stipi, 0) + COALESCE(l1.desconto, 0) + COALESCE(l1.despesas_acessorias, 0)) END AS n
     FROM fat_l1 l1
 ),
 dev_src AS (
@@ -98,7 +96,7 @@ dev_src AS (
          moe.indice_conversao * (COALESCE(rvf.valor_pis, 0) + COALESCE(rvf.valor_cofins, 0)) AS pis_cofins,
          moe.indice_conversao * COALESCE(rvf.desconto_item, 0) AS desconto,
          moe.indice_conversao * COALESCE(rvf.despesas_acessorias, 0) AS despesas_acessorias,
-         moe.indice_conversao * cmp.custo_medio_composto AS custo,
+         moe.indice_conversao * cmp.custos[width_bucket(rvf.data_faturamento, cmp.inicios)] AS custo,
          'D' AS tipo_devolucao,
          'DEVOLUÇÃO' AS descricao_tipo,
          CASE WHEN CAST(:utiliza_quebra_motivo AS numeric) = 1 THEN COALESCE(mot.descricao, 'DEVOLUÇÃO') END AS motivo_devolucao_bo,
@@ -115,8 +113,6 @@ dev_src AS (
     JOIN moe ON moe.codigo_indice = rvf.codigo_indice
     LEFT JOIN cmp ON cmp.sequencial_produto = rvf.sequencial_produto
                    AND cmp.codigo_empresa = rvf.codigo_empresa
-                   AND rvf.data_faturamento >= cmp.data_inicio
-                   AND (cmp.data_fim IS NULL OR rvf.data_faturamento < cmp.data_fim)
     JOIN ardel_ven.linha lin ON lin.sequencial_linha = rvf.sequencial_linha
    WHERE (CAST(:sequencial_pedido AS numeric) = 0 OR COALESCE(rvf.sequencial_pedido, 0) = CAST(:sequencial_pedido AS numeric))
      AND (CAST(:empresa AS numeric) = 0 OR rvf.codigo_empresa IN (SELECT ci.numero FROM ardel.clausula_in ci WHERE ci.chave = 2))
@@ -149,7 +145,7 @@ dev_src AS (
          moe.indice_conversao * (COALESCE(rvf.valor_pis, 0) + COALESCE(rvf.valor_cofins, 0)) AS pis_cofins,
          moe.indice_conversao * COALESCE(rvf.desconto_item, 0) AS desconto,
          moe.indice_conversao * COALESCE(rvf.despesas_acessorias, 0) AS despesas_acessorias,
-         moe.indice_conversao * cmp.custo_medio_composto AS custo,
+         moe.indice_conversao * cmp.custos[width_bucket(rvf.data_faturamento, cmp.inicios)] AS custo,
          '99' AS tipo_devolucao,
          rvf.descricao_categoria AS descricao_tipo,
          CASE WHEN CAST(:utiliza_quebra_motivo AS numeric) = 1 THEN 'BONIFICACAO' END AS motivo_devolucao_bo,
@@ -166,8 +162,6 @@ dev_src AS (
     JOIN moe ON moe.codigo_indice = rvf.codigo_indice
     LEFT JOIN cmp ON cmp.sequencial_produto = rvf.sequencial_produto
                    AND cmp.codigo_empresa = rvf.codigo_empresa
-                   AND rvf.data_faturamento >= cmp.data_inicio
-                   AND (cmp.data_fim IS NULL OR rvf.data_faturamento < cmp.data_fim)
     JOIN ardel_ven.linha lin ON lin.sequencial_linha = rvf.sequencial_linha
    WHERE rvf.sequencial_pedido IS NOT NULL AND (CAST(:sequencial_pedido AS numeric) = 0 OR rvf.sequencial_pedido = CAST(:sequencial_pedido AS numeric))
      AND (CAST(:empresa AS numeric) = 0 OR rvf.codigo_empresa IN (SELECT ci.numero FROM ardel.clausula_in ci WHERE ci.chave = 2))
@@ -192,7 +186,7 @@ dev_l1 AS (
 ), dev_l2 AS (
   SELECT l1.*,
          round(l1.custo * l1.um, 4) AS custo_total,
-         CASE WHEN l1.um = 0 THEN 0 ELSE (CASE WHEN l1.venda_bruta = 0 THEN 0 ELSE l1.venda_bruta / l1.um END - COALESCE(l1.frete, 0) / l1.um - CASE WHEN l1.venda_bruta = 0 OR (COALESCE(l1.comissao, 0) + COALESCE(l1.icms, 0) + COALESCE(l1.pis_cofins, 0) + COALESCE(l1.despesas_acessorias, 0)) = 0 THEN 0 ELSE (COALESCE(l1.comissao, 0) + COALESCE(l1.icms, 0) + COALESCE(l1.pis_cofins, 0) + COALESCE(l1.despesas_acessorias, 0)) / l1.um END) * l1.um END AS n
+         CASE WHEN l1.um = 0 THEN 0 WHEN l1.um IS NULL THEN NULL WHEN l1.venda_bruta = 0 THEN -COALESCE(l1.frete, 0) ELSE l1.venda_bruta - COALESCE(l1.frete, 0) - (COALESCE(l1.comissao, 0) + COALESCE(l1.icms, 0) + COALESCE(l1.pis_cofins, 0) + COALESCE(l1.despesas_acessorias, 0)) END AS n
     FROM dev_l1 l1
 ),
 fat_prod AS (
