@@ -4,8 +4,10 @@
 // floor measured in the same run: one plain aggregate scan of the billing
 // view over the same period (count and sums of the same value columns).
 // Each measurement is the best of three, floor and statement alternating.
-// Prints one line per statement and period; exits 1 when a variant's main
-// statement takes more than 3 times its floor.
+// Beside it, for reading the result: the time to fetch as many plain rows of
+// the view with as many numeric columns as the statement returned (the cost
+// of only shipping that result). Prints one line per statement and period;
+// exits 1 when a variant's main statement takes more than 3 times its floor.
 
 #include "reports/sales_result/query_catalog.h"
 #include "reports/sales_result/report_params.h"
@@ -57,8 +59,33 @@ double timeFloor(const QDate &from, const QDate &to)
     return double(t.nsecsElapsed()) / 1e9;
 }
 
+// Plain rows of the view, cols numeric columns each, limited to rows.
+double timeShipping(const QDate &from, const QDate &to, int rows, int cols)
+{
+    static const char *const kValues[] = {"valor_produto_item", "comissao",         "valor_frete",
+                                          "valor_icms",         "icms_st",          "valor_ipi",
+                                          "valor_pis",          "valor_cofins",     "desconto_item",
+                                          "despesas_acessorias", "quantidade_unitaria", "quantidade_peso"};
+    QString sql = QStringLiteral("select ");
+    for (int c = 0; c < cols; ++c)
+        sql += QStringLiteral("%1%2 as c%3").arg(c ? QStringLiteral(", ") : QString(),
+                                                 QString::fromLatin1(kValues[c % 12]), QString::number(c));
+    sql += QStringLiteral(" from ardel_ven.v_relacao_faturamento"
+                          " where data_faturamento >= cast(:p_data_inicial as date)"
+                          " and data_faturamento < cast(:p_data_final as date) + 1 limit %1")
+               .arg(rows);
+    ardel::db::Query q;
+    q.setSql(sql);
+    q.paramByName(QStringLiteral("p_data_inicial")).setDateTime(from.startOfDay());
+    q.paramByName(QStringLiteral("p_data_final")).setDateTime(to.startOfDay());
+    QElapsedTimer t;
+    t.start();
+    q.open();
+    return double(t.nsecsElapsed()) / 1e9;
+}
+
 double timeQuery(const char *name, const ardel::sales_result::ReportParams &p, const QDate &from, const QDate &to,
-                 int *rows)
+                 int *rows, int *cols)
 {
     ardel::db::Query q;
     ardel::sales_result::loadQuery(q, QString::fromLatin1(name));
@@ -67,6 +94,7 @@ double timeQuery(const char *name, const ardel::sales_result::ReportParams &p, c
     p.AbrirConsulta(q, from, to);
     const double s = double(t.nsecsElapsed()) / 1e9;
     *rows = q.recordCount();
+    *cols = q.fieldCount();
     return s;
 }
 
@@ -95,19 +123,23 @@ int main(int argc, char **argv)
     try {
         // Warm the caches once.
         timeFloor(periods[1].from, periods[1].to);
-        std::printf("%-6s %-28s %8s %10s %10s %7s\n", "period", "statement", "rows", "seconds", "floor", "ratio");
+        std::printf("%-6s %-28s %8s %10s %10s %7s %10s %7s\n", "period", "statement", "rows", "seconds", "floor", "ratio",
+                    "shipping", "ratio");
         for (const Period &per : periods) {
             for (const Variant &v : kVariants) {
                 double best = 1e30, floor = 1e30;
-                int rows = 0;
+                double shipping = 1e30;
+                int rows = 0, cols = 0;
                 for (int rep = 0; rep < 3; ++rep) {
                     floor = std::min(floor, timeFloor(per.from, per.to));
-                    best = std::min(best, timeQuery(v.query, p, per.from, per.to, &rows));
+                    best = std::min(best, timeQuery(v.query, p, per.from, per.to, &rows, &cols));
+                    shipping = std::min(shipping, timeShipping(per.from, per.to, rows, cols));
                 }
                 const double ratio = best / floor;
                 const bool over = v.main && ratio > 3.0;
                 ok = ok && !over;
-                std::printf("%-6s %-28s %8d %10.3f %10.3f %7.2f%s\n", per.name, v.query, rows, best, floor, ratio,
+                std::printf("%-6s %-28s %8d %10.3f %10.3f %7.2f %10.3f %7.2f%s\n", per.name, v.query, rows, best, floor,
+                            ratio, shipping, best / shipping,
                             over ? "  over the goal of 3" : (v.main ? "" : "  (opened beside the main one)"));
                 std::fflush(stdout);
             }

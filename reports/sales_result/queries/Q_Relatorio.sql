@@ -20,7 +20,7 @@ cmp AS (
   SELECT c.sequencial_produto, c.codigo_empresa, c.inicios, c.custos
     FROM ardel_mat.custo_medio_composto_faixas(CAST(:codigo_almoxarifado AS numeric), CAST(:p_data_inicial AS timestamp), CAST(:p_data_final AS timestamp)) c
 ),
-src AS (
+src AS MATERIALIZED (
   SELECT rvf.operacao_categoria,
          concat(to_char(rvf.codigo_empresa, '09'), ' - ', rvf.razao_social_empresa) AS empresa,
          CAST(date_trunc('day', rvf.data_faturamento) AS timestamp) AS data_faturamento,
@@ -122,13 +122,17 @@ src AS (
               AND (CAST(:categoria_saida AS numeric) = 0 OR COALESCE(v2.categoria_saida, 0) = CAST(:categoria_saida AS numeric))
               AND (CAST(:tabelapreco AS numeric) = 0 OR v2.sequencial_tabela_preco IN (SELECT ci.numero FROM ardel.clausula_in ci WHERE ci.chave = 4)))
 ),
+-- Average term of every note billed in the period, in one pass over the
+-- titles (the join below keeps the notes that made it into src).
 prz AS (
-  SELECT x.nota,
-         (SELECT avg(round(EXTRACT(EPOCH FROM tr.data_vencimento_original - tr.data_emissao) / 86400))
-                 FROM ardel_fin.relacionamento_titulo_receber rtr
-                 JOIN ardel_fin.titulo_receber tr ON tr.sequencial_titulo_receber = rtr.sequencial_titulo_receber
-                WHERE rtr.sequencial_nota_saida = x.nota) AS prazo
-    FROM (SELECT DISTINCT s.nota FROM src s WHERE s.nota IS NOT NULL) x
+  SELECT rtr.sequencial_nota_saida AS nota,
+         avg(round(EXTRACT(EPOCH FROM tr.data_vencimento_original - tr.data_emissao) / 86400)) AS prazo
+    FROM ardel_ven.nota_saida n
+    JOIN ardel_fin.relacionamento_titulo_receber rtr ON rtr.sequencial_nota_saida = n.sequencial_nota_saida
+    JOIN ardel_fin.titulo_receber tr ON tr.sequencial_titulo_receber = rtr.sequencial_titulo_receber
+   WHERE n.data_faturamento >= CAST(CAST(:p_data_inicial AS timestamp) AS date)
+     AND n.data_faturamento < CAST(CAST(:p_data_final AS timestamp) AS date) + 1
+   GROUP BY rtr.sequencial_nota_saida
 ), l1 AS (
   SELECT s.*,
          prz.prazo,
