@@ -20,22 +20,23 @@ cmp AS (
   SELECT c.sequencial_produto, c.codigo_empresa, c.inicios, c.custos
     FROM ardel_mat.custo_medio_composto_faixas(CAST(:codigo_almoxarifado AS numeric), CAST(:p_data_inicial AS timestamp), CAST(:p_data_final AS timestamp)) c
 ),
-src AS MATERIALIZED (
+src AS (
   SELECT rvf.codigo_produto,
          rvf.descricao_produto,
          moe.cifra_conversao,
          CASE WHEN cp.nota_complemento = 1 AND COALESCE(rvf.quantidade_unitaria, 0) = 0 THEN 1 ELSE COALESCE(rvf.quantidade_unitaria, 0) END AS quantidade,
          rvf.codigo_unidade_medida AS unidade,
-         moe.indice_conversao * rvf.valor_produto_item AS venda_bruta_temp,
+         moe.indice_conversao AS ic,
+         COALESCE(rvf.valor_produto_item, 0) AS v0,
          CASE WHEN cp.nota_complemento = 1 AND COALESCE(rvf.quantidade_peso, 0) = 0 THEN 1 ELSE COALESCE(rvf.quantidade_peso, 0) END AS peso,
-         moe.indice_conversao * COALESCE(rvf.comissao, 0) AS comissao,
-         moe.indice_conversao * COALESCE(rvf.valor_frete, 0) AS frete,
-         moe.indice_conversao * COALESCE(rvf.valor_icms, 0) AS icms,
+         COALESCE(rvf.comissao, 0) AS com0,
+         COALESCE(rvf.valor_frete, 0) AS fr0,
+         COALESCE(rvf.valor_icms, 0) AS icms0,
          CAST(0 AS numeric) AS despesa_fixa,
-         moe.indice_conversao * (COALESCE(rvf.icms_st, 0) + COALESCE(rvf.valor_ipi, 0)) AS stipi,
-         moe.indice_conversao * (COALESCE(rvf.valor_pis, 0) + COALESCE(rvf.valor_cofins, 0)) AS pis_cofins,
+         COALESCE(rvf.icms_st, 0) + COALESCE(rvf.valor_ipi, 0) AS st0,
+         COALESCE(rvf.valor_pis, 0) + COALESCE(rvf.valor_cofins, 0) AS pc0,
          round(moe.indice_conversao * COALESCE(rvf.desconto_item, 0), CASE WHEN cfg.codigo_pais_empresa = 5860 AND rvf.codigo_indice = cfg.moeda_nacional THEN 0 ELSE 2 END) AS desconto,
-         moe.indice_conversao * COALESCE(rvf.despesas_acessorias, 0) AS despesas_acessorias,
+         COALESCE(rvf.despesas_acessorias, 0) AS da0,
          moe.indice_conversao * COALESCE(cmp.custos[width_bucket(rvf.data_faturamento, cmp.inicios)], 0) AS custo,
          CAST(:p_data_inicial AS timestamp) AS p_data_inicial,
          CAST(:p_data_final AS timestamp) AS p_data_final,
@@ -82,13 +83,15 @@ prz AS (
   SELECT s.*,
          prz.prazo,
          CASE WHEN s.unidade = 'KG' OR s.unidade IS NULL THEN s.peso ELSE s.quantidade END AS um,
-         COALESCE(s.venda_bruta_temp, 0) + COALESCE(s.frete, 0) + COALESCE(s.stipi, 0) + COALESCE(s.despesas_acessorias, 0) AS venda_bruta
+         s.v0 + s.fr0 + s.st0 + s.da0 AS vb0
     FROM src s
     LEFT JOIN prz prz ON prz.nota = s.nota
 ), l2 AS (
   SELECT l1.*,
          round(l1.custo * l1.um, 4) AS custo_total,
-         CASE WHEN l1.um = 0 THEN 0 WHEN l1.um IS NULL THEN NULL WHEN l1.venda_bruta = 0 THEN -COALESCE(l1.frete, 0) ELSE l1.venda_bruta - COALESCE(l1.frete, 0) - (COALESCE(l1.comissao, 0) + COALESCE(l1.icms, 0) + COALESCE(l1.pis_cofins, 0) + COALESCE(l1.stipi, 0) + COALESCE(l1.desconto, 0) + COALESCE(l1.despesas_acessorias, 0)) END AS n
+         CASE WHEN l1.um = 0 THEN 0 WHEN l1.um IS NULL THEN NULL WHEN l1.ic IS NULL THEN 0
+              WHEN l1.vb0 = 0 OR l1.ic = 0 THEN -(l1.ic * l1.fr0)
+              ELSE l1.ic * (l1.v0 - l1.com0 - l1.icms0 - l1.pc0) - l1.desconto END AS n
     FROM l1 l1
 ),
 l3 AS (
@@ -107,9 +110,9 @@ l3 AS (
          moeda_nacional,
          codigo_indice,
          numero_tabela,
-         sum(quantidade) AS q, sum(peso) AS w, sum(um) AS u, sum(venda_bruta) AS vb,
-         sum(frete) AS fr, sum(comissao) AS com, sum(icms) AS icms, sum(stipi) AS stipi,
-         sum(pis_cofins) AS pc, sum(desconto) AS dsc, sum(despesas_acessorias) AS da,
+         sum(quantidade) AS q, sum(peso) AS w, sum(um) AS u, COALESCE(ic * sum(vb0), 0) AS vb,
+         ic * sum(fr0) AS fr, ic * sum(com0) AS com, ic * sum(icms0) AS icms, ic * sum(st0) AS stipi,
+         ic * sum(pc0) AS pc, sum(desconto) AS dsc, ic * sum(da0) AS da,
          sum(despesa_fixa) AS df, sum(custo_total) AS ct, sum(n) AS n,
          sum(venda_liquida3) AS vl3s,
          sum(prazo) AS prazo_s, count(prazo) AS prazo_c
@@ -123,7 +126,8 @@ l3 AS (
             codigo_pais_empresa,
             moeda_nacional,
             codigo_indice,
-            numero_tabela
+            numero_tabela,
+            ic
 ), g2 AS (
   SELECT g.*,
          CASE WHEN codigo_pais_empresa = 5860 AND codigo_indice = moeda_nacional THEN 0 ELSE 2 END AS rm, CASE WHEN codigo_pais_empresa = 5860 AND codigo_indice = moeda_nacional THEN 0 WHEN codigo_pais_empresa = 5860 AND codigo_indice = 2 THEN 3 ELSE 2 END AS rp, CASE WHEN codigo_pais_empresa = 5860 AND codigo_indice = moeda_nacional THEN 0 ELSE 3 END AS rc,
