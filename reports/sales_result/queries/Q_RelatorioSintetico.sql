@@ -200,4 +200,6 @@ SELECT /*+ RULE*/
        CASE WHEN u = 0 OR vb = 0 THEN 0 ELSE round(vl - ct, 2) / vb * 100 END AS perc_liquido_item,
        CASE WHEN (vb_g) = 0 THEN 0 ELSE (apur_g * 100) / (vb_g) END AS perc_apuracao_geral
   FROM r
- ORDER BY CASE WHEN codigo_produto ~ '^ *[0-9]+(\.[0-9]+)? *$' THEN CAST(codigo_produto AS numeric) END, numero_tabela
+-- the last keys only break ties, so that a rerun keeps the order
+ ORDER BY CASE WHEN codigo_produto ~ '^ *[0-9]+(\.[0-9]+)? *$' THEN CAST(codigo_produto AS numeric) END, numero_tabela,
+          descricao_produto, unidade, codigo_indice

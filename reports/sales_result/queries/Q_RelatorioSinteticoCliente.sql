@@ -218,4 +218,6 @@ SELECT /*+ RULE*/
        CASE WHEN COALESCE(vb_c, 0) = 0 THEN 0 ELSE (c_vl2 - c_ct) / vb_c * 100 END AS perc_margem_cliente,
        CASE WHEN (vb_c) = 0 THEN 0 ELSE (apur_c * 100) / (vb_c) END AS perc_liquido_cliente
   FROM r
- ORDER BY descricao_cliente, CASE WHEN codigo_produto ~ '^ *[0-9]+(\.[0-9]+)? *$' THEN CAST(codigo_produto AS numeric) END, numero_tabela
+-- the last keys only break ties, so that a rerun keeps the order
+ ORDER BY descricao_cliente, CASE WHEN codigo_produto ~ '^ *[0-9]+(\.[0-9]+)? *$' THEN CAST(codigo_produto AS numeric) END, numero_tabela,
+          descricao_produto, unidade, codigo_indice

@@ -88,6 +88,7 @@ private slots:
     void costAtTheBillingInstant();
     void lookups();
     void demoDataYear();
+    void rowOrderDoesNotDependOnThePlan();
     void cleanupTestCase() { m_filterDb.reset(); }
 
 private:
@@ -1096,4 +1097,50 @@ void SalesQueriesTest::demoDataYear()
 }
 
 QTEST_GUILESS_MAIN(SalesQueriesTest)
+// Groups that tie on the layout's order keys must still come out in one
+// order whatever the plan: hashed and sorted grouping hand the groups over
+// in different orders, and the listing may not change between reruns.
+void SalesQueriesTest::rowOrderDoesNotDependOnThePlan()
+{
+    ardel::db::Connection conn(s("Data_Base"));
+    conn.setParams({s("SERVER NAME=dbname=") + QString::fromStdString(testsupport::demoDbName())});
+    try {
+        conn.open();
+    } catch (const ardel::db::DbError &) {
+        QSKIP("no demo database");
+    }
+    ReportParams p = defaultParams();
+    p.saleKinds = ReportParams::SaleKinds::SalesAndTransfers;
+    p.exibeTabelaPreco = true;
+    p.converterNaData(1, QDate(2026, 6, 30));
+    const QDate from(2026, 1, 1), to(2026, 12, 31);
+    auto listing = [&](const char *name, const char *hashagg) {
+        ardel::db::Query set(conn);
+        set.setSql(s("select set_config('enable_hashagg', '%1', false)").arg(QLatin1String(hashagg)));
+        set.open();
+        ardel::db::Query q(conn);
+        ardel::sales_result::loadQuery(q, QString::fromLatin1(name));
+        p.AbrirConsulta(q, from, to);
+        QStringList rows;
+        for (q.first(); !q.eof(); q.next()) {
+            QString row;
+            for (int f = 0; f < q.fieldCount(); ++f)
+                row += q.field(f).asString() + QLatin1Char('|');
+            rows << row;
+        }
+        return rows;
+    };
+    for (const char *name : {"Q_Relatorio", "Q_RelatorioSintetico", "Q_RelatorioSinteticoCliente"}) {
+        const QStringList hashed = listing(name, "on");
+        const QStringList sorted = listing(name, "off");
+        QVERIFY2(hashed.size() > 100, name);
+        QCOMPARE(sorted.size(), hashed.size());
+        for (int r = 0; r < hashed.size(); ++r)
+            QVERIFY2(hashed[r] == sorted[r], qPrintable(QStringLiteral("%1 row %2").arg(QLatin1String(name)).arg(r)));
+    }
+    ardel::db::Query reset(conn);
+    reset.setSql(s("select set_config('enable_hashagg', 'on', false)"));
+    reset.open();
+}
+
 #include "sales_queries_test.moc"
