@@ -16,7 +16,9 @@ alm AS MATERIALIZED (
   SELECT a.codigo_almoxarifado, a.nome FROM ardel_mat.almoxarifado a
    WHERE a.codigo_almoxarifado = CAST(:codigo_almoxarifado AS numeric)
 ),
-cmp AS (
+-- inlined even where used twice: planned from its real size, it is the side
+-- that gets hashed, not the items
+cmp AS NOT MATERIALIZED (
   SELECT c.sequencial_produto, c.codigo_empresa, c.inicios, c.custos
     FROM ardel_mat.custo_medio_composto_faixas(CAST(:codigo_almoxarifado AS numeric), CAST(:p_data_inicial AS timestamp), CAST(:p_data_final AS timestamp)) c
 ),
@@ -208,4 +210,6 @@ SELECT /*+ RULE*/
        CAST(:vendas AS text) AS p_vendas, CAST(:transferencia AS text) AS p_transferencia
   FROM grp
 WINDOW wr AS ()
- ORDER BY descricao_tipo, motivo_devolucao_bo, descricao_cliente, codigo_produto, numero_tabela
+-- the last keys only break ties, so that a rerun keeps the order
+ ORDER BY descricao_tipo, motivo_devolucao_bo, descricao_cliente, codigo_produto, numero_tabela,
+          descricao_produto, unidade, tipo_devolucao, codigo_indice

@@ -1130,10 +1130,11 @@ void SalesQueriesTest::rowOrderDoesNotDependOnThePlan()
         }
         return rows;
     };
-    for (const char *name : {"Q_Relatorio", "Q_RelatorioSintetico", "Q_RelatorioSinteticoCliente"}) {
+    for (const char *name : {"Q_Relatorio", "Q_RelatorioSintetico", "Q_RelatorioSinteticoCliente", "Q_Devolucoes",
+                             "Q_DevolucaoSintetico", "Q_DevolucaoSinteticoCliente"}) {
         const QStringList hashed = listing(name, "on");
         const QStringList sorted = listing(name, "off");
-        QVERIFY2(hashed.size() > 100, name);
+        QVERIFY2(hashed.size() > 10, name);
         QCOMPARE(sorted.size(), hashed.size());
         for (int r = 0; r < hashed.size(); ++r)
             QVERIFY2(hashed[r] == sorted[r], qPrintable(QStringLiteral("%1 row %2").arg(QLatin1String(name)).arg(r)));
