@@ -52,6 +52,28 @@ const char *const kFullSetQueries[] = {"Q_Relatorio", "Q_Devolucoes", "Q_Relator
                                        "Q_DevolucaoSinteticoCliente", "Q_RelatorioSomenteResumo",
                                        "Q_ResumoFaturamento"};
 
+// The generated demo database, when the test command loaded it.
+bool openDemo(ardel::db::Connection &conn)
+{
+    conn.setParams({s("SERVER NAME=dbname=") + QString::fromStdString(testsupport::demoDbName())});
+    try {
+        conn.open();
+    } catch (const ardel::db::DbError &) {
+        return false;
+    }
+    return true;
+}
+
+// The demo year, sales and transfers, price tables listed, converted.
+ReportParams demoYearParams()
+{
+    ReportParams p = defaultParams();
+    p.saleKinds = ReportParams::SaleKinds::SalesAndTransfers;
+    p.exibeTabelaPreco = true;
+    p.converterNaData(1, QDate(2026, 6, 30));
+    return p;
+}
+
 } // namespace
 
 class SalesQueriesTest : public QObject
@@ -1056,17 +1078,10 @@ void SalesQueriesTest::lookups()
 void SalesQueriesTest::demoDataYear()
 {
     ardel::db::Connection conn(s("Data_Base"));
-    conn.setParams({s("SERVER NAME=dbname=") + QString::fromStdString(testsupport::demoDbName())});
-    try {
-        conn.open();
-    } catch (const ardel::db::DbError &) {
+    if (!openDemo(conn))
         QSKIP("no demo database");
-    }
-    ReportParams p = defaultParams();
-    p.saleKinds = ReportParams::SaleKinds::SalesAndTransfers;
+    ReportParams p = demoYearParams();
     p.utilizaQuebraMotivo = true;
-    p.exibeTabelaPreco = true;
-    p.converterNaData(1, QDate(2026, 6, 30));
     const QDate from(2026, 1, 1), to(2026, 12, 31);
     for (const char *name : kFullSetQueries) {
         ardel::db::Query q(conn);
@@ -1096,23 +1111,16 @@ void SalesQueriesTest::demoDataYear()
     QVERIFY(t.fieldByName(s("venda_bruta_geral_d")).asFloat() > 0);
 }
 
-QTEST_GUILESS_MAIN(SalesQueriesTest)
 // Groups that tie on the layout's order keys must still come out in one
 // order whatever the plan: hashed and sorted grouping hand the groups over
 // in different orders, and the listing may not change between reruns.
+// The planner setting ends with this test's own connection.
 void SalesQueriesTest::rowOrderDoesNotDependOnThePlan()
 {
     ardel::db::Connection conn(s("Data_Base"));
-    conn.setParams({s("SERVER NAME=dbname=") + QString::fromStdString(testsupport::demoDbName())});
-    try {
-        conn.open();
-    } catch (const ardel::db::DbError &) {
+    if (!openDemo(conn))
         QSKIP("no demo database");
-    }
-    ReportParams p = defaultParams();
-    p.saleKinds = ReportParams::SaleKinds::SalesAndTransfers;
-    p.exibeTabelaPreco = true;
-    p.converterNaData(1, QDate(2026, 6, 30));
+    const ReportParams p = demoYearParams();
     const QDate from(2026, 1, 1), to(2026, 12, 31);
     auto listing = [&](const char *name, const char *hashagg) {
         ardel::db::Query set(conn);
@@ -1139,9 +1147,8 @@ void SalesQueriesTest::rowOrderDoesNotDependOnThePlan()
         for (int r = 0; r < hashed.size(); ++r)
             QVERIFY2(hashed[r] == sorted[r], qPrintable(QStringLiteral("%1 row %2").arg(QLatin1String(name)).arg(r)));
     }
-    ardel::db::Query reset(conn);
-    reset.setSql(s("select set_config('enable_hashagg', 'on', false)"));
-    reset.open();
 }
+
+QTEST_GUILESS_MAIN(SalesQueriesTest)
 
 #include "sales_queries_test.moc"
