@@ -23,12 +23,14 @@
 
 namespace {
 
-const char *const kFloor =
-    "select count(*), sum(quantidade_unitaria), sum(quantidade_peso), sum(valor_produto_item), sum(comissao),"
-    " sum(valor_frete), sum(valor_icms), sum(icms_st), sum(valor_ipi), sum(valor_pis), sum(valor_cofins),"
-    " sum(desconto_item), sum(despesas_acessorias)"
-    " from ardel_ven.v_relacao_faturamento"
-    " where data_faturamento >= cast(:p_data_inicial as date) and data_faturamento < cast(:p_data_final as date) + 1";
+// The value columns the report statements read, and the period they read.
+const char *const kValues[] = {"quantidade_unitaria", "quantidade_peso", "valor_produto_item", "comissao",
+                               "valor_frete",         "valor_icms",      "icms_st",            "valor_ipi",
+                               "valor_pis",           "valor_cofins",    "desconto_item",      "despesas_acessorias"};
+constexpr int kValueCount = int(sizeof kValues / sizeof *kValues);
+const char *const kPeriod = " from ardel_ven.v_relacao_faturamento"
+                            " where data_faturamento >= cast(:p_data_inicial as date)"
+                            " and data_faturamento < cast(:p_data_final as date) + 1";
 
 struct Variant
 {
@@ -47,33 +49,9 @@ const Variant kVariants[] = {
     {"Q_DevolucaoSinteticoCliente", false},
 };
 
-double timeFloor(const QDate &from, const QDate &to)
+// Opens a statement over the view for the period and returns the seconds.
+double timeOverPeriod(const QString &sql, const QDate &from, const QDate &to)
 {
-    ardel::db::Query q;
-    q.setSql(QString::fromLatin1(kFloor));
-    q.paramByName(QStringLiteral("p_data_inicial")).setDateTime(from.startOfDay());
-    q.paramByName(QStringLiteral("p_data_final")).setDateTime(to.startOfDay());
-    QElapsedTimer t;
-    t.start();
-    q.open();
-    return double(t.nsecsElapsed()) / 1e9;
-}
-
-// Plain rows of the view, cols numeric columns each, limited to rows.
-double timeShipping(const QDate &from, const QDate &to, int rows, int cols)
-{
-    static const char *const kValues[] = {"valor_produto_item", "comissao",         "valor_frete",
-                                          "valor_icms",         "icms_st",          "valor_ipi",
-                                          "valor_pis",          "valor_cofins",     "desconto_item",
-                                          "despesas_acessorias", "quantidade_unitaria", "quantidade_peso"};
-    QString sql = QStringLiteral("select ");
-    for (int c = 0; c < cols; ++c)
-        sql += QStringLiteral("%1%2 as c%3").arg(c ? QStringLiteral(", ") : QString(),
-                                                 QString::fromLatin1(kValues[c % 12]), QString::number(c));
-    sql += QStringLiteral(" from ardel_ven.v_relacao_faturamento"
-                          " where data_faturamento >= cast(:p_data_inicial as date)"
-                          " and data_faturamento < cast(:p_data_final as date) + 1 limit %1")
-               .arg(rows);
     ardel::db::Query q;
     q.setSql(sql);
     q.paramByName(QStringLiteral("p_data_inicial")).setDateTime(from.startOfDay());
@@ -82,6 +60,25 @@ double timeShipping(const QDate &from, const QDate &to, int rows, int cols)
     t.start();
     q.open();
     return double(t.nsecsElapsed()) / 1e9;
+}
+
+// Count and sums of the value columns.
+double timeFloor(const QDate &from, const QDate &to)
+{
+    QString sql = QStringLiteral("select count(*)");
+    for (const char *c : kValues)
+        sql += QStringLiteral(", sum(%1)").arg(QLatin1String(c));
+    return timeOverPeriod(sql + QLatin1String(kPeriod), from, to);
+}
+
+// Plain rows of the view, cols numeric columns each, limited to rows.
+double timeShipping(const QDate &from, const QDate &to, int rows, int cols)
+{
+    QString sql = QStringLiteral("select ");
+    for (int c = 0; c < cols; ++c)
+        sql += QStringLiteral("%1%2 as c%3").arg(c ? QStringLiteral(", ") : QString(),
+                                                 QLatin1String(kValues[c % kValueCount]), QString::number(c));
+    return timeOverPeriod(sql + QLatin1String(kPeriod) + QStringLiteral(" limit %1").arg(rows), from, to);
 }
 
 double timeQuery(const char *name, const ardel::sales_result::ReportParams &p, const QDate &from, const QDate &to,
