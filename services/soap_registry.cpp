@@ -10,24 +10,29 @@ Registry &Registry::instance()
     return registry;
 }
 
-void Registry::registerInterface(InterfaceEntry entry)
+namespace {
+
+// Registering a name again replaces the earlier entry in place.
+template <class Entry, class Key>
+void upsert(std::vector<Entry> &entries, Entry entry, Key key)
 {
-    auto it = std::find_if(m_interfaces.begin(), m_interfaces.end(),
-                           [&](const InterfaceEntry &e) { return e.name == entry.name; });
-    if (it != m_interfaces.end())
+    auto it = std::find_if(entries.begin(), entries.end(), [&](const Entry &e) { return key(e) == key(entry); });
+    if (it != entries.end())
         *it = std::move(entry);
     else
-        m_interfaces.push_back(std::move(entry));
+        entries.push_back(std::move(entry));
+}
+
+} // namespace
+
+void Registry::registerInterface(InterfaceEntry entry)
+{
+    upsert(m_interfaces, std::move(entry), [](const InterfaceEntry &e) -> const QString & { return e.name; });
 }
 
 void Registry::registerType(TypeEntry entry)
 {
-    auto it = std::find_if(m_types.begin(), m_types.end(),
-                           [&](const TypeEntry &e) { return e.className == entry.className; });
-    if (it != m_types.end())
-        *it = std::move(entry);
-    else
-        m_types.push_back(std::move(entry));
+    upsert(m_types, std::move(entry), [](const TypeEntry &e) -> const QString & { return e.className; });
 }
 
 void Registry::unregisterUnit(const QString &unit)
