@@ -519,14 +519,12 @@ $$;
 -- quotations of p_data, or, when p_valor is given, at p_valor as the
 -- destination's quotation (the origin at its quotation of today).
 -- Equal currencies give 1; a missing quotation gives null.
--- Declared volatile although it only reads: a statement's set of currencies
--- with their factors (a sub-select or CTE) is then kept as it is, computed
--- once per currency, instead of being flattened into the per-item level
--- where the factor would be computed again for every item.
+-- Callers that price many items compute it once per currency, in a subquery
+-- the planner keeps apart (a grouped one), not per item.
 create function ardel_fin.conversao_moedas2(p_origem numeric, p_destino numeric,
                                             p_data timestamp, p_valor numeric)
 returns numeric
-language sql volatile parallel safe
+language sql stable parallel safe
 as $$
     select case
         when p_origem = p_destino then 1::numeric
@@ -588,7 +586,10 @@ $$;
 -- in ascending order and the cost from each start on. The cost at instant t
 -- is custos[width_bucket(t, inicios)] (bucket 0, before the first start, is
 -- null), a binary search on one equality-joined row instead of a join whose
--- every item meets every interval of its product.
+-- every item meets every interval of its product. The starts kept are the
+-- last one on or before the period's start and those after it up to the
+-- period's end. Built without a window function: a window in the inlined
+-- subquery keeps the planner from joining it inside parallel workers.
 create function ardel_mat.custo_medio_composto_faixas(p_codigo_almoxarifado numeric,
                                                       p_data_inicial timestamp,
                                                       p_data_final timestamp)
@@ -597,9 +598,20 @@ returns table (sequencial_produto numeric, codigo_empresa numeric,
 language sql stable parallel safe
 as $$
     select c.sequencial_produto, c.codigo_empresa,
-           array_agg(c.data_inicio order by c.data_inicio),
-           array_agg(c.custo_medio_composto order by c.data_inicio)
-      from ardel_mat.custo_medio_composto_periodo(p_codigo_almoxarifado, p_data_inicial, p_data_final) c
+           array_agg(c.data::timestamp order by c.data),
+           array_agg(c.custo_medio_composto order by c.data)
+      from ardel_mat.custo_medio c
+      left join (select distinct on (d.sequencial_produto, d.codigo_empresa)
+                        d.sequencial_produto, d.codigo_empresa, d.data
+                   from ardel_mat.custo_medio d
+                  where d.codigo_almoxarifado = p_codigo_almoxarifado
+                    and d.data <= p_data_inicial
+                  order by d.sequencial_produto, d.codigo_empresa, d.data desc) u
+        on u.sequencial_produto = c.sequencial_produto
+       and u.codigo_empresa = c.codigo_empresa
+     where c.codigo_almoxarifado = p_codigo_almoxarifado
+       and c.data < date_trunc('day', p_data_final) + interval '1 day'
+       and (u.data is null or c.data >= u.data)
      group by c.sequencial_produto, c.codigo_empresa
 $$;
 

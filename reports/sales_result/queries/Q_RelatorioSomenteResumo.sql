@@ -1,26 +1,25 @@
 /*PRG# 8906*/
-WITH cfg AS MATERIALIZED (
+WITH cfg AS NOT MATERIALIZED (
   SELECT c.codigo_pais_empresa, c.moeda_nacional FROM ardel.config_ardel c
 ),
-moe AS MATERIALIZED (
+-- grouped so that it stays a subquery of its own: the factor is computed once
+-- per currency, and, not being a CTE scan, it lets the item level run in
+-- parallel workers
+moe AS NOT MATERIALIZED (
   SELECT i.codigo_indice,
-         (SELECT x.cifra FROM ardel_fin.indice x WHERE x.codigo_indice = CAST(:codigo_moeda AS numeric)) AS cifra_conversao,
+         x.cifra AS cifra_conversao,
          CASE WHEN CAST(:filtra_moeda AS numeric) = 1 THEN CAST(1 AS numeric)
               ELSE CAST(ardel_fin.conversao_moedas2(i.codigo_indice, CAST(:codigo_moeda AS numeric),
                         CAST(:data_cotacao AS date), CAST(:valor_cotacao AS numeric)) AS numeric)
          END AS indice_conversao
     FROM ardel_fin.indice i
+    LEFT JOIN ardel_fin.indice x ON x.codigo_indice = CAST(:codigo_moeda AS numeric)
    WHERE CAST(:filtra_moeda AS numeric) <> 1 OR i.codigo_indice = CAST(:codigo_moeda AS numeric)
+   GROUP BY i.codigo_indice, x.cifra
 ),
-alm AS MATERIALIZED (
+alm AS NOT MATERIALIZED (
   SELECT a.codigo_almoxarifado, a.nome FROM ardel_mat.almoxarifado a
    WHERE a.codigo_almoxarifado = CAST(:codigo_almoxarifado AS numeric)
-),
--- inlined even where used twice: planned from its real size, it is the side
--- that gets hashed, not the items
-cmp AS NOT MATERIALIZED (
-  SELECT c.sequencial_produto, c.codigo_empresa, c.inicios, c.custos
-    FROM ardel_mat.custo_medio_composto_faixas(CAST(:codigo_almoxarifado AS numeric), CAST(:p_data_inicial AS timestamp), CAST(:p_data_final AS timestamp)) c
 ),
 fat_src AS (
   SELECT rvf.codigo_produto,
@@ -28,17 +27,16 @@ fat_src AS (
          moe.cifra_conversao,
          CASE WHEN cp.nota_complemento = 1 AND COALESCE(rvf.quantidade_unitaria, 0) = 0 THEN 1 ELSE COALESCE(rvf.quantidade_unitaria, 0) END AS quantidade,
          rvf.codigo_unidade_medida AS unidade,
-         moe.indice_conversao * rvf.valor_produto_item AS venda_bruta_temp,
+         moe.indice_conversao AS ic,
+         COALESCE(rvf.valor_produto_item, 0) AS v0,
          CASE WHEN cp.nota_complemento = 1 AND COALESCE(rvf.quantidade_peso, 0) = 0 THEN 1 ELSE COALESCE(rvf.quantidade_peso, 0) END AS peso,
-         moe.indice_conversao * COALESCE(rvf.comissao, 0) AS comissao,
-         moe.indice_conversao * COALESCE(rvf.valor_frete, 0) AS frete,
-         moe.indice_conversao * COALESCE(rvf.valor_icms, 0) AS icms,
-         CAST(0 AS numeric) AS despesa_fixa,
-         moe.indice_conversao * (COALESCE(rvf.icms_st, 0) + COALESCE(rvf.valor_ipi, 0)) AS stipi,
-         moe.indice_conversao * (COALESCE(rvf.valor_pis, 0) + COALESCE(rvf.valor_cofins, 0)) AS pis_cofins,
-         moe.indice_conversao * COALESCE(rvf.desconto_item, 0) AS desconto,
-         moe.indice_conversao * COALESCE(rvf.despesas_acessorias, 0) AS despesas_acessorias,
-         moe.indice_conversao * COALESCE(cmp.custos[width_bucket(rvf.data_faturamento, cmp.inicios)], 0) AS custo,
+         COALESCE(rvf.comissao, 0) AS com0,
+         COALESCE(rvf.valor_frete, 0) AS fr0,
+         COALESCE(rvf.valor_icms, 0) AS icms0,
+         COALESCE(rvf.icms_st, 0) + COALESCE(rvf.valor_ipi, 0) AS st0,
+         COALESCE(rvf.valor_pis, 0) + COALESCE(rvf.valor_cofins, 0) AS pc0,
+         COALESCE(rvf.desconto_item, 0) AS dsc0,
+         COALESCE(rvf.despesas_acessorias, 0) AS da0,
          CAST(:p_data_inicial AS timestamp) AS p_data_inicial,
          CAST(:p_data_final AS timestamp) AS p_data_final,
          cfg.codigo_pais_empresa,
@@ -52,8 +50,6 @@ fat_src AS (
     CROSS JOIN alm
     CROSS JOIN cfg
     JOIN moe ON moe.codigo_indice = rvf.codigo_indice
-    LEFT JOIN cmp ON cmp.sequencial_produto = rvf.sequencial_produto
-                   AND cmp.codigo_empresa = rvf.codigo_empresa
     JOIN ardel_ven.linha lin ON lin.sequencial_linha = rvf.sequencial_linha
    WHERE (CAST(:sequencial_pedido AS numeric) = 0 OR COALESCE(rvf.sequencial_pedido, 0) = CAST(:sequencial_pedido AS numeric))
      AND (CAST(:empresa AS numeric) = 0 OR rvf.codigo_empresa IN (SELECT ci.numero FROM ardel.clausula_in ci WHERE ci.chave = 2))
@@ -71,15 +67,19 @@ fat_src AS (
      AND (CAST(:categoria_saida AS numeric) = 0 OR COALESCE(rvf.categoria_saida, 0) = CAST(:categoria_saida AS numeric))
      AND (CAST(:tabelapreco AS numeric) = 0 OR rvf.sequencial_tabela_preco IN (SELECT ci.numero FROM ardel.clausula_in ci WHERE ci.chave = 4))
 ),
+-- Amounts stay in their own currency per row: the factor multiplies the
+-- gross once per product group, and the net once per row (what enters both
+-- the gross and the deductions cancels out of it).
 fat_l1 AS (
   SELECT s.*,
          CASE WHEN s.unidade = 'KG' OR s.unidade IS NULL THEN s.peso ELSE s.quantidade END AS um,
-         COALESCE(s.venda_bruta_temp, 0) + COALESCE(s.frete, 0) + COALESCE(s.stipi, 0) + COALESCE(s.despesas_acessorias, 0) AS venda_bruta
+         s.v0 + s.fr0 + s.st0 + s.da0 AS vb0
     FROM fat_src s
 ), fat_l2 AS (
   SELECT l1.*,
-         round(l1.custo * l1.um, 4) AS custo_total,
-         CASE WHEN l1.um = 0 THEN 0 WHEN l1.um IS NULL THEN NULL WHEN l1.venda_bruta = 0 THEN -COALESCE(l1.frete, 0) ELSE l1.venda_bruta - COALESCE(l1.frete, 0) - (COALESCE(l1.comissao, 0) + COALESCE(l1.icms, 0) + COALESCE(l1.pis_cofins, 0) + COALESCE(l1.stipi, 0) + COALESCE(l1.desconto, 0) + COALESCE(l1.despesas_acessorias, 0)) END AS n
+         CASE WHEN l1.um = 0 THEN 0 WHEN l1.um IS NULL THEN NULL WHEN l1.ic IS NULL THEN 0
+              WHEN l1.vb0 = 0 OR l1.ic = 0 THEN -(l1.ic * l1.fr0)
+              ELSE l1.ic * (l1.v0 - l1.com0 - l1.icms0 - l1.pc0 - l1.dsc0) END AS n
     FROM fat_l1 l1
 ),
 dev_src AS (
@@ -89,16 +89,15 @@ dev_src AS (
          rvf.codigo_unidade_medida AS unidade,
          CASE WHEN COALESCE(mot.quebra_peso, 0) <> 0 THEN 0 ELSE COALESCE(rvf.quantidade_devolvida, 0) END AS quantidade,
          COALESCE(rvf.peso_devolvido, 0) AS peso,
-         moe.indice_conversao * rvf.valor_produto_item AS venda_bruta_temp,
-         moe.indice_conversao * rvf.comissao AS comissao,
-         moe.indice_conversao * COALESCE(rvf.valor_frete, 0) AS frete,
-         CAST(0 AS numeric) AS despesa_fixa,
-         moe.indice_conversao * COALESCE(rvf.valor_icms, 0) AS icms,
-         moe.indice_conversao * (COALESCE(rvf.icms_st, 0) + COALESCE(rvf.valor_ipi, 0)) AS stipi,
-         moe.indice_conversao * (COALESCE(rvf.valor_pis, 0) + COALESCE(rvf.valor_cofins, 0)) AS pis_cofins,
-         moe.indice_conversao * COALESCE(rvf.desconto_item, 0) AS desconto,
-         moe.indice_conversao * COALESCE(rvf.despesas_acessorias, 0) AS despesas_acessorias,
-         moe.indice_conversao * cmp.custos[width_bucket(rvf.data_faturamento, cmp.inicios)] AS custo,
+         moe.indice_conversao AS ic,
+         COALESCE(rvf.valor_produto_item, 0) AS v0,
+         COALESCE(rvf.comissao, 0) AS com0,
+         COALESCE(rvf.valor_frete, 0) AS fr0,
+         COALESCE(rvf.valor_icms, 0) AS icms0,
+         COALESCE(rvf.icms_st, 0) + COALESCE(rvf.valor_ipi, 0) AS st0,
+         COALESCE(rvf.valor_pis, 0) + COALESCE(rvf.valor_cofins, 0) AS pc0,
+         COALESCE(rvf.desconto_item, 0) AS dsc0,
+         COALESCE(rvf.despesas_acessorias, 0) AS da0,
          'D' AS tipo_devolucao,
          'DEVOLUÇÃO' AS descricao_tipo,
          CASE WHEN CAST(:utiliza_quebra_motivo AS numeric) = 1 THEN COALESCE(mot.descricao, 'DEVOLUÇÃO') END AS motivo_devolucao_bo,
@@ -113,8 +112,6 @@ dev_src AS (
     CROSS JOIN alm
     CROSS JOIN cfg
     JOIN moe ON moe.codigo_indice = rvf.codigo_indice
-    LEFT JOIN cmp ON cmp.sequencial_produto = rvf.sequencial_produto
-                   AND cmp.codigo_empresa = rvf.codigo_empresa
     JOIN ardel_ven.linha lin ON lin.sequencial_linha = rvf.sequencial_linha
    WHERE (CAST(:sequencial_pedido AS numeric) = 0 OR COALESCE(rvf.sequencial_pedido, 0) = CAST(:sequencial_pedido AS numeric))
      AND (CAST(:empresa AS numeric) = 0 OR rvf.codigo_empresa IN (SELECT ci.numero FROM ardel.clausula_in ci WHERE ci.chave = 2))
@@ -138,16 +135,15 @@ dev_src AS (
          rvf.codigo_unidade_medida AS unidade,
          COALESCE(rvf.quantidade_unitaria, 0) AS quantidade,
          COALESCE(rvf.quantidade_peso, 0) AS peso,
-         moe.indice_conversao * rvf.valor_produto_item AS venda_bruta_temp,
-         CAST(0 AS numeric) AS comissao,
-         moe.indice_conversao * COALESCE(rvf.valor_frete, 0) AS frete,
-         CAST(0 AS numeric) AS despesa_fixa,
-         moe.indice_conversao * COALESCE(rvf.valor_icms, 0) AS icms,
-         moe.indice_conversao * (COALESCE(rvf.icms_st, 0) + COALESCE(rvf.valor_ipi, 0)) AS stipi,
-         moe.indice_conversao * (COALESCE(rvf.valor_pis, 0) + COALESCE(rvf.valor_cofins, 0)) AS pis_cofins,
-         moe.indice_conversao * COALESCE(rvf.desconto_item, 0) AS desconto,
-         moe.indice_conversao * COALESCE(rvf.despesas_acessorias, 0) AS despesas_acessorias,
-         moe.indice_conversao * cmp.custos[width_bucket(rvf.data_faturamento, cmp.inicios)] AS custo,
+         moe.indice_conversao AS ic,
+         COALESCE(rvf.valor_produto_item, 0) AS v0,
+         CAST(0 AS numeric) AS com0,
+         COALESCE(rvf.valor_frete, 0) AS fr0,
+         COALESCE(rvf.valor_icms, 0) AS icms0,
+         COALESCE(rvf.icms_st, 0) + COALESCE(rvf.valor_ipi, 0) AS st0,
+         COALESCE(rvf.valor_pis, 0) + COALESCE(rvf.valor_cofins, 0) AS pc0,
+         COALESCE(rvf.desconto_item, 0) AS dsc0,
+         COALESCE(rvf.despesas_acessorias, 0) AS da0,
          '99' AS tipo_devolucao,
          rvf.descricao_categoria AS descricao_tipo,
          CASE WHEN CAST(:utiliza_quebra_motivo AS numeric) = 1 THEN 'BONIFICACAO' END AS motivo_devolucao_bo,
@@ -162,8 +158,6 @@ dev_src AS (
     CROSS JOIN alm
     CROSS JOIN cfg
     JOIN moe ON moe.codigo_indice = rvf.codigo_indice
-    LEFT JOIN cmp ON cmp.sequencial_produto = rvf.sequencial_produto
-                   AND cmp.codigo_empresa = rvf.codigo_empresa
     JOIN ardel_ven.linha lin ON lin.sequencial_linha = rvf.sequencial_linha
    WHERE rvf.sequencial_pedido IS NOT NULL AND (CAST(:sequencial_pedido AS numeric) = 0 OR rvf.sequencial_pedido = CAST(:sequencial_pedido AS numeric))
      AND (CAST(:empresa AS numeric) = 0 OR rvf.codigo_empresa IN (SELECT ci.numero FROM ardel.clausula_in ci WHERE ci.chave = 2))
@@ -183,12 +177,13 @@ dev_src AS (
 dev_l1 AS (
   SELECT s.*,
          CASE WHEN s.unidade = 'KG' OR s.unidade IS NULL THEN s.peso ELSE s.quantidade END AS um,
-         COALESCE(s.venda_bruta_temp, 0) + COALESCE(s.frete, 0) + COALESCE(s.stipi, 0) + COALESCE(s.despesas_acessorias, 0) AS venda_bruta
+         s.v0 + s.fr0 + s.st0 + s.da0 AS vb0
     FROM dev_src s
 ), dev_l2 AS (
   SELECT l1.*,
-         round(l1.custo * l1.um, 4) AS custo_total,
-         CASE WHEN l1.um = 0 THEN 0 WHEN l1.um IS NULL THEN NULL WHEN l1.venda_bruta = 0 THEN -COALESCE(l1.frete, 0) ELSE l1.venda_bruta - COALESCE(l1.frete, 0) - (COALESCE(l1.comissao, 0) + COALESCE(l1.icms, 0) + COALESCE(l1.pis_cofins, 0) + COALESCE(l1.despesas_acessorias, 0)) END AS n
+         CASE WHEN l1.um = 0 THEN 0 WHEN l1.um IS NULL THEN NULL WHEN l1.ic IS NULL THEN 0
+              WHEN l1.vb0 = 0 OR l1.ic = 0 THEN -(l1.ic * l1.fr0)
+              ELSE l1.ic * (l1.v0 + l1.st0 - l1.com0 - l1.icms0 - l1.pc0) END AS n
     FROM dev_l1 l1
 ),
 fat_prod AS (
@@ -202,7 +197,7 @@ fat_prod AS (
          codigo_pais_empresa,
          moeda_nacional,
          codigo_indice,
-         sum(quantidade) AS q, sum(peso) AS w, sum(venda_bruta) AS vb,
+         sum(quantidade) AS q, sum(peso) AS w, COALESCE(ic * sum(vb0), 0) AS vb,
          round(round(sum(n), 3), CASE WHEN codigo_pais_empresa = 5860 AND codigo_indice = moeda_nacional THEN 0 ELSE 2 END) AS vl
     FROM fat_l2
    GROUP BY codigo_produto,
@@ -214,7 +209,8 @@ fat_prod AS (
             numero_tabela,
             codigo_pais_empresa,
             moeda_nacional,
-            codigo_indice
+            codigo_indice,
+            ic
 ),
 dev_prod AS (
   SELECT codigo_produto,
@@ -229,7 +225,7 @@ dev_prod AS (
          codigo_indice,
          tipo_devolucao,
          descricao_tipo,
-         sum(quantidade) AS q, sum(peso) AS w, sum(venda_bruta) AS vb,
+         sum(quantidade) AS q, sum(peso) AS w, COALESCE(ic * sum(vb0), 0) AS vb,
          round(round(sum(n), 3), CASE WHEN codigo_pais_empresa = 5860 AND codigo_indice = moeda_nacional THEN 0 ELSE 2 END) AS vl
     FROM dev_l2
    GROUP BY codigo_produto,
@@ -243,7 +239,8 @@ dev_prod AS (
             moeda_nacional,
             codigo_indice,
             tipo_devolucao,
-            descricao_tipo
+            descricao_tipo,
+            ic
 ),
 fat AS (
   SELECT sequencial_linha,

@@ -110,6 +110,7 @@ private slots:
     void costAtTheBillingInstant();
     void lookups();
     void demoDataYear();
+    void rowOrderDoesNotDependOnThePlan_data();
     void rowOrderDoesNotDependOnThePlan();
     void cleanupTestCase() { m_filterDb.reset(); }
 
@@ -576,6 +577,27 @@ void SalesQueriesTest::currency()
         for (const char *c : same)
             QVERIFY2(sint.d(match, c) == all.d(a, c) || sint.v(match, c) == all.v(a, c),
                      qPrintable(QStringLiteral("%1: %2 vs %3").arg(QLatin1String(c), sint.v(match, c), all.v(a, c))));
+    }
+    // The billing summaries convert their own way (the gross once per
+    // product group): their billed side must add up to the synthetic rows.
+    double vl = 0, vb = 0;
+    for (int b = 0; b < sint.size(); ++b) {
+        vl += sint.d(b, "venda_liquida");
+        vb += sint.d(b, "venda_bruta");
+    }
+    for (const char *q : {"Q_RelatorioSomenteResumo", "Q_ResumoFaturamento"}) {
+        const Rows sum = db.run(s(q), p);
+        QVERIFY2(sum.size() > 0, q);
+        double svl = 0, svb = 0;
+        for (int b = 0; b < sum.size(); ++b) {
+            svl += sum.d(b, "total_venda_fat");
+            svb += sum.d(b, "total_venda_bruta_fat");
+            QCOMPARE(sum.v(b, "cifra_conversao"), cifra);
+        }
+        QVERIFY2(near(svl, vl), qPrintable(QStringLiteral("%1 net %2 vs %3").arg(QLatin1String(q)).arg(svl).arg(vl)));
+        // the synthetic gross is rounded per row
+        QVERIFY2(std::abs(svb - vb) <= 0.005 * sint.size() + 1e-9,
+                 qPrintable(QStringLiteral("%1 gross %2 vs %3").arg(QLatin1String(q)).arg(svb).arg(vb)));
     }
 }
 
@@ -1115,17 +1137,25 @@ void SalesQueriesTest::demoDataYear()
 // order whatever the plan: hashed and sorted grouping hand the groups over
 // in different orders, and the listing may not change between reruns.
 // The planner setting ends with this test's own connection.
+void SalesQueriesTest::rowOrderDoesNotDependOnThePlan_data()
+{
+    QTest::addColumn<QStringList>("settings");
+    QTest::newRow("sorted grouping") << QStringList{s("enable_hashagg=off")};
+    // Workers deliver rows in any order and split the sums among them.
+    QTest::newRow("parallel workers") << QStringList{s("parallel_setup_cost=0"), s("parallel_tuple_cost=0"),
+                                                     s("min_parallel_table_scan_size=0"),
+                                                     s("min_parallel_index_scan_size=0")};
+}
+
 void SalesQueriesTest::rowOrderDoesNotDependOnThePlan()
 {
+    QFETCH(QStringList, settings);
     ardel::db::Connection conn(s("Data_Base"));
     if (!openDemo(conn))
         QSKIP("no demo database");
     const ReportParams p = demoYearParams();
     const QDate from(2026, 1, 1), to(2026, 12, 31);
-    auto listing = [&](const char *name, const char *hashagg) {
-        ardel::db::Query set(conn);
-        set.setSql(s("select set_config('enable_hashagg', '%1', false)").arg(QLatin1String(hashagg)));
-        set.open();
+    auto listing = [&](const char *name) {
         ardel::db::Query q(conn);
         ardel::sales_result::loadQuery(q, QString::fromLatin1(name));
         p.AbrirConsulta(q, from, to);
@@ -1138,14 +1168,31 @@ void SalesQueriesTest::rowOrderDoesNotDependOnThePlan()
         }
         return rows;
     };
-    for (const char *name : {"Q_Relatorio", "Q_RelatorioSintetico", "Q_RelatorioSinteticoCliente", "Q_Devolucoes",
-                             "Q_DevolucaoSintetico", "Q_DevolucaoSinteticoCliente"}) {
-        const QStringList hashed = listing(name, "on");
-        const QStringList sorted = listing(name, "off");
-        QVERIFY2(hashed.size() > 10, name);
-        QCOMPARE(sorted.size(), hashed.size());
-        for (int r = 0; r < hashed.size(); ++r)
-            QVERIFY2(hashed[r] == sorted[r], qPrintable(QStringLiteral("%1 row %2").arg(QLatin1String(name)).arg(r)));
+    auto configure = [&](bool on) {
+        for (const QString &kv : settings) {
+            ardel::db::Query set(conn);
+            const QString name = kv.section(QLatin1Char('='), 0, 0);
+            set.setSql(on ? s("select set_config('%1', '%2', false)").arg(name, kv.section(QLatin1Char('='), 1))
+                          : s("reset %1").arg(name));
+            set.open();
+        }
+    };
+    const struct
+    {
+        const char *name;
+        int minRows;
+    } statements[] = {{"Q_Relatorio", 10},          {"Q_RelatorioSintetico", 10},  {"Q_RelatorioSinteticoCliente", 10},
+                      {"Q_Devolucoes", 10},         {"Q_DevolucaoSintetico", 10},  {"Q_DevolucaoSinteticoCliente", 10},
+                      {"Q_RelatorioSomenteResumo", 2}, {"Q_ResumoFaturamento", 2}};
+    for (const auto &st : statements) {
+        configure(false);
+        const QStringList base = listing(st.name);
+        configure(true);
+        const QStringList other = listing(st.name);
+        QVERIFY2(base.size() >= st.minRows, st.name);
+        QCOMPARE(other.size(), base.size());
+        for (int r = 0; r < base.size(); ++r)
+            QVERIFY2(other[r] == base[r], qPrintable(s("%1 row %2").arg(QLatin1String(st.name)).arg(r)));
     }
 }
 
