@@ -60,6 +60,7 @@ private slots:
     void costPeriodMatchesTheScalarFunction_data();
     void costPeriodMatchesTheScalarFunction();
     void costPeriodIsPlannedIntoTheStatement();
+    void costRangesJoinRunsInParallelWorkers();
 
     void permissionPerLogin();
 
@@ -242,6 +243,30 @@ void HostDbObjectsTest::costPeriodIsPlannedIntoTheStatement()
     }
     QVERIFY2(all.find("Function Scan") == std::string::npos, all.c_str());
     QVERIFY2(all.find("custo_medio") != std::string::npos, all.c_str());
+}
+
+// Parallel-safe also where the statement holds a sub-select: forced to run
+// in a worker, the whole join with the cost ranges goes below the Gather.
+void HostDbObjectsTest::costRangesJoinRunsInParallelWorkers()
+{
+    Conn c(shared().conninfo());
+    std::string all;
+    {
+        std::unique_ptr<PGresult, decltype(&PQclear)> set(PQexec(c.get(), "set force_parallel_mode = on"), &PQclear);
+        QCOMPARE(PQresultStatus(set.get()), PGRES_COMMAND_OK);
+        std::unique_ptr<PGresult, decltype(&PQclear)> r(
+            PQexec(c.get(), "explain (costs off) select count(*), "
+                            "sum(f.custos[width_bucket(v.data_faturamento, f.inicios)]) "
+                            "from ardel_ven.v_relacao_faturamento v "
+                            "left join ardel_mat.custo_medio_composto_faixas(1, '2026-01-01', '2026-12-31') f "
+                            "on f.sequencial_produto = v.sequencial_produto and f.codigo_empresa = v.codigo_empresa "
+                            "where v.codigo_empresa in (select e.codigo_empresa from ardel_fis.empresa e)"),
+            &PQclear);
+        QCOMPARE(PQresultStatus(r.get()), PGRES_TUPLES_OK);
+        for (int i = 0; i < PQntuples(r.get()); ++i)
+            all += std::string(PQgetvalue(r.get(), i, 0)) + "\n";
+    }
+    QVERIFY2(all.rfind("Gather", 0) == 0, all.c_str());
 }
 
 // ---------------------------------------------------------------- permission
