@@ -230,17 +230,9 @@ void HostDbObjectsTest::costPeriodMatchesTheScalarFunction()
 void HostDbObjectsTest::costPeriodIsPlannedIntoTheStatement()
 {
     Conn c(shared().conninfo());
-    std::string all;
-    {
-        std::unique_ptr<PGresult, decltype(&PQclear)> r(
-            PQexec(c.get(), "explain select count(*) from ardel_ven.produto p "
-                            "left join ardel_mat.custo_medio_composto_periodo(1, '2020-01-01', '2020-12-31') m "
-                            "on m.sequencial_produto = p.sequencial_produto"),
-            &PQclear);
-        QCOMPARE(PQresultStatus(r.get()), PGRES_TUPLES_OK);
-        for (int i = 0; i < PQntuples(r.get()); ++i)
-            all += std::string(PQgetvalue(r.get(), i, 0)) + "\n";
-    }
+    const std::string all = c.lines("explain select count(*) from ardel_ven.produto p "
+                                    "left join ardel_mat.custo_medio_composto_periodo(1, '2020-01-01', '2020-12-31') m "
+                                    "on m.sequencial_produto = p.sequencial_produto");
     QVERIFY2(all.find("Function Scan") == std::string::npos, all.c_str());
     QVERIFY2(all.find("custo_medio") != std::string::npos, all.c_str());
 }
@@ -250,22 +242,14 @@ void HostDbObjectsTest::costPeriodIsPlannedIntoTheStatement()
 void HostDbObjectsTest::costRangesJoinRunsInParallelWorkers()
 {
     Conn c(shared().conninfo());
-    std::string all;
-    {
-        std::unique_ptr<PGresult, decltype(&PQclear)> set(PQexec(c.get(), "set force_parallel_mode = on"), &PQclear);
-        QCOMPARE(PQresultStatus(set.get()), PGRES_COMMAND_OK);
-        std::unique_ptr<PGresult, decltype(&PQclear)> r(
-            PQexec(c.get(), "explain (costs off) select count(*), "
-                            "sum(f.custos[width_bucket(v.data_faturamento, f.inicios)]) "
-                            "from ardel_ven.v_relacao_faturamento v "
-                            "left join ardel_mat.custo_medio_composto_faixas(1, '2026-01-01', '2026-12-31') f "
-                            "on f.sequencial_produto = v.sequencial_produto and f.codigo_empresa = v.codigo_empresa "
-                            "where v.codigo_empresa in (select e.codigo_empresa from ardel_fis.empresa e)"),
-            &PQclear);
-        QCOMPARE(PQresultStatus(r.get()), PGRES_TUPLES_OK);
-        for (int i = 0; i < PQntuples(r.get()); ++i)
-            all += std::string(PQgetvalue(r.get(), i, 0)) + "\n";
-    }
+    c.exec("set force_parallel_mode = on");
+    const std::string all =
+        c.lines("explain (costs off) select count(*), "
+                "sum(f.custos[width_bucket(v.data_faturamento, f.inicios)]) "
+                "from ardel_ven.v_relacao_faturamento v "
+                "left join ardel_mat.custo_medio_composto_faixas(1, '2026-01-01', '2026-12-31') f "
+                "on f.sequencial_produto = v.sequencial_produto and f.codigo_empresa = v.codigo_empresa "
+                "where v.codigo_empresa in (select e.codigo_empresa from ardel_fis.empresa e)");
     QVERIFY2(all.rfind("Gather", 0) == 0, all.c_str());
 }
 

@@ -49,6 +49,18 @@ public:
 
     std::string text(const std::string &sql) const { return value(sql).value_or("<null>"); }
 
+    // First column of every row, a line each (an EXPLAIN's plan).
+    std::string lines(const std::string &sql) const
+    {
+        Result r(PQexec(m_conn.get(), sql.c_str()), &PQclear);
+        if (PQresultStatus(r.get()) != PGRES_TUPLES_OK)
+            throw std::runtime_error(std::string(PQresultErrorMessage(r.get())) + "\nstatement: " + sql);
+        std::string all;
+        for (int i = 0; i < PQntuples(r.get()); ++i)
+            all += std::string(PQgetvalue(r.get(), i, 0)) + "\n";
+        return all;
+    }
+
     // One text parameter, untyped, as the module's layer sends text.
     std::optional<std::string> value1(const std::string &sql, const std::string *param) const
     {

@@ -1134,9 +1134,10 @@ void SalesQueriesTest::demoDataYear()
 }
 
 // Groups that tie on the layout's order keys must still come out in one
-// order whatever the plan: hashed and sorted grouping hand the groups over
-// in different orders, and the listing may not change between reruns.
-// The planner setting ends with this test's own connection.
+// order whatever the plan: hashed and sorted grouping, and parallel workers,
+// hand the groups over in different orders, and the listing may not change
+// between reruns. Each statement runs with the default planner settings and
+// then with the case's; they end with this test's own connection.
 void SalesQueriesTest::rowOrderDoesNotDependOnThePlan_data()
 {
     QTest::addColumn<QStringList>("settings");
