@@ -39,9 +39,7 @@ public:
     // First column of the first row; nullopt for null or no row.
     std::optional<std::string> value(const std::string &sql) const
     {
-        Result r(PQexec(m_conn.get(), sql.c_str()), &PQclear);
-        if (PQresultStatus(r.get()) != PGRES_TUPLES_OK)
-            throw std::runtime_error(std::string(PQresultErrorMessage(r.get())) + "\nstatement: " + sql);
+        const Result r = rows(PQexec(m_conn.get(), sql.c_str()), sql);
         if (PQntuples(r.get()) == 0 || PQgetisnull(r.get(), 0, 0))
             return std::nullopt;
         return std::string(PQgetvalue(r.get(), 0, 0));
@@ -52,9 +50,7 @@ public:
     // First column of every row, a line each (an EXPLAIN's plan).
     std::string lines(const std::string &sql) const
     {
-        Result r(PQexec(m_conn.get(), sql.c_str()), &PQclear);
-        if (PQresultStatus(r.get()) != PGRES_TUPLES_OK)
-            throw std::runtime_error(std::string(PQresultErrorMessage(r.get())) + "\nstatement: " + sql);
+        const Result r = rows(PQexec(m_conn.get(), sql.c_str()), sql);
         std::string all;
         for (int i = 0; i < PQntuples(r.get()); ++i)
             all += std::string(PQgetvalue(r.get(), i, 0)) + "\n";
@@ -65,9 +61,8 @@ public:
     std::optional<std::string> value1(const std::string &sql, const std::string *param) const
     {
         const char *values[1] = {param ? param->c_str() : nullptr};
-        Result r(PQexecParams(m_conn.get(), sql.c_str(), 1, nullptr, values, nullptr, nullptr, 0), &PQclear);
-        if (PQresultStatus(r.get()) != PGRES_TUPLES_OK)
-            throw std::runtime_error(std::string(PQresultErrorMessage(r.get())) + "\nstatement: " + sql);
+        const Result r =
+            rows(PQexecParams(m_conn.get(), sql.c_str(), 1, nullptr, values, nullptr, nullptr, 0), sql);
         if (PQntuples(r.get()) == 0 || PQgetisnull(r.get(), 0, 0))
             return std::nullopt;
         return std::string(PQgetvalue(r.get(), 0, 0));
@@ -97,6 +92,15 @@ public:
 
 private:
     using Result = std::unique_ptr<PGresult, decltype(&PQclear)>;
+
+    // Takes a query's result; throws with the server's text unless it has rows.
+    static Result rows(PGresult *res, const std::string &sql)
+    {
+        Result r(res, &PQclear);
+        if (PQresultStatus(r.get()) != PGRES_TUPLES_OK)
+            throw std::runtime_error(std::string(PQresultErrorMessage(r.get())) + "\nstatement: " + sql);
+        return r;
+    }
     std::unique_ptr<PGconn, decltype(&PQfinish)> m_conn;
 };
 
