@@ -1,6 +1,6 @@
 #include "error_form.h"
 
-#include "errors/hook.h"
+#include "session/guard.h"
 #include "errors/inconsistency_form.h"
 #include "session/db/query.h"
 

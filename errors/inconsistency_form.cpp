@@ -1,6 +1,6 @@
 #include "inconsistency_form.h"
 
-#include "errors/hook.h"
+#include "session/guard.h"
 #include "errors/inconsistency_report.h"
 #include "forms/query_grid_model.h"
 #include "session/db/query.h"

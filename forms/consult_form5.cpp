@@ -1,6 +1,6 @@
 #include "consult_form5.h"
 
-#include "errors/hook.h"
+#include "session/guard.h"
 #include "forms/query_grid_model.h"
 #include "session/db/query.h"
 

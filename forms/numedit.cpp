@@ -1,6 +1,6 @@
 #include "forms/numedit.h"
 
-#include "errors/hook.h"
+#include "session/guard.h"
 
 #include <QApplication>
 #include <QFocusEvent>

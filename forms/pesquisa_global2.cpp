@@ -1,6 +1,6 @@
 #include "forms/pesquisa_global2.h"
 
-#include "errors/hook.h"
+#include "session/guard.h"
 #include "forms/pesquisa_modelo.h"
 #include "session/db/query.h"
 

@@ -1,6 +1,6 @@
 #include "forms/pesquisa_global5_report.h"
 
-#include "errors/hook.h"
+#include "session/guard.h"
 #include "forms/pesquisa_modelo.h"
 #include "session/db/query.h"
 

@@ -1,6 +1,6 @@
 #include "single_form5.h"
 
-#include "errors/hook.h"
+#include "session/guard.h"
 
 #include <QAbstractItemView>
 #include <QAction>

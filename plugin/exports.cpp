@@ -1,6 +1,6 @@
 #include "plugin/exports.h"
 
-#include "errors/hook.h"
+#include "session/guard.h"
 #include "plugin/module.h"
 
 #include <QString>

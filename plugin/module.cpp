@@ -1,7 +1,7 @@
 #include "module.h"
 
 #include "errors/error_form.h"
-#include "errors/hook.h"
+#include "session/guard.h"
 #include "forms/pesquisas.h"
 #include "reports/sales_result/report_form_shell.h"
 #include "session/datamodule.h"

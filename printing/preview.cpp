@@ -1,6 +1,6 @@
 #include "printing/preview.h"
 
-#include "errors/hook.h"
+#include "session/guard.h"
 #include "forms/numedit.h"
 #include "printing/page_viewer.h"
 #include "printing/preview_source.h"

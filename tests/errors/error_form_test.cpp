@@ -1,5 +1,5 @@
 #include "errors/error_form.h"
-#include "errors/hook.h"
+#include "session/guard.h"
 #include "errors/inconsistency_form.h"
 #include "scratchdb.h"
 #include "session/db/connection.h"

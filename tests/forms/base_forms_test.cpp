@@ -1,4 +1,4 @@
-#include "errors/hook.h"
+#include "session/guard.h"
 #include "forms/consult_form5.h"
 #include "forms/query_grid_model.h"
 #include "forms/single_form5.h"

@@ -1,5 +1,5 @@
 #include "forms/numedit.h"
-#include "errors/hook.h"
+#include "session/guard.h"
 
 #include <QApplication>
 #include <QtGlobal>

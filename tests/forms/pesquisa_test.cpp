@@ -1,6 +1,6 @@
 // The search dialogs against a real database, driven by keys and clicks.
 
-#include "errors/hook.h"
+#include "session/guard.h"
 #include "forms/pesquisa_comum.h"
 #include "forms/pesquisa_global.h"
 #include "forms/pesquisa_global2.h"

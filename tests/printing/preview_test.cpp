@@ -1,6 +1,6 @@
 #include "fake_report.h"
 
-#include "errors/hook.h"
+#include "session/guard.h"
 #include "forms/numedit.h"
 #include "printing/page_viewer.h"
 #include "printing/preview.h"

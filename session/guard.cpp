@@ -1,4 +1,4 @@
-#include "hook.h"
+#include "session/guard.h"
 
 #include <QApplication>
 #include <QMessageBox>
