@@ -113,6 +113,13 @@ public:
     DBText(QString name, Pipeline *pipeline, QString field, QString displayFormat = {});
     Pipeline *pipeline;
     QString field;
+    // Changing the field after a print must go through here, so that the
+    // next print looks the new one up.
+    void setField(const QString &f)
+    {
+        field = f;
+        m_boundTo = nullptr;
+    }
     void setDisplayFormat(const QString &f);
     const QString &displayFormat() const { return m_format.pattern(); }
     QString currentText(FillContext &ctx) override;

@@ -1,0 +1,106 @@
+#include "reports/sales_result/layout_contract.h"
+
+#include "printing/engine/report.h"
+
+#include <stdexcept>
+
+namespace ardel::sales_result {
+
+QStringList layoutNames()
+{
+    return {PPR_ResultadoVenda,   PPR_ResultadoVendaSintetico, PPR_ResultadoVendaSinteticoCliente,
+            PPR_ResultadoVendaResumo, ppReportDevAnalitico, ppReportDevSintetico,
+            ppReportDevSinteticoCliente};
+}
+
+const std::array<NamedComponent, 7> empresaLabels{{
+    {PPR_ResultadoVenda, "ppLabel127"},
+    {PPR_ResultadoVendaSintetico, "ppLabel130"},
+    {PPR_ResultadoVendaSinteticoCliente, "ppLabel197"},
+    {ppReportDevAnalitico, "ppLabel540"},
+    {ppReportDevSintetico, "ppLabel607"},
+    {ppReportDevSinteticoCliente, "ppLabel685"},
+    {PPR_ResultadoVendaResumo, "ppTxtEmpresaResumo"},
+}};
+
+const std::array<NamedComponent, 7> linhaLabels{{
+    {ppReportDevAnalitico, "ppLabel905"},
+    {PPR_ResultadoVenda, "ppLabel906"},
+    {ppReportDevSintetico, "ppLabel907"},
+    {PPR_ResultadoVendaSintetico, "ppLabel908"},
+    {ppReportDevSinteticoCliente, "ppLabel909"},
+    {PPR_ResultadoVendaSinteticoCliente, "ppLabel910"},
+    {PPR_ResultadoVendaResumo, "ppLabel911"},
+}};
+
+const std::array<NamedComponent, 7> tabelaPrecoLabels{{
+    {ppReportDevAnalitico, "ppTabelaPrecoDevAnalitico"},
+    {PPR_ResultadoVenda, "ppTabelaPrecoResultadoVenda"},
+    {ppReportDevSintetico, "ppTabelaPrecoDevSintetico"},
+    {PPR_ResultadoVendaSintetico, "ppTabelaPrecoResultVendaSintetico"},
+    {ppReportDevSinteticoCliente, "ppTabelaPrecoDevSinteticoCliente"},
+    {PPR_ResultadoVendaSinteticoCliente, "ppTabelaPrecoVendaSinteticoCliente"},
+    {PPR_ResultadoVendaResumo, "ppTxtTabelaPrecoResumo"},
+}};
+
+// The run lists the nine triples in one order; which layout holds which is
+// ours to choose: the sales grids first, then their returns sub-reports,
+// then the returns-only layouts, each in variant order.
+const std::array<PriceColumn, 9> priceColumns{{
+    {PPR_ResultadoVenda, "", "ppLabel864", "ppLabel800", "ppDBText422"},
+    {PPR_ResultadoVendaSintetico, "", "ppLabel865", "ppLabel798", "ppDBText423"},
+    {PPR_ResultadoVendaSinteticoCliente, "", "ppLabel866", "ppLabel799", "ppDBText424"},
+    {PPR_ResultadoVenda, "ppSubReportDevolucao", "ppLabel867", "ppLabel804", "ppDBText427"},
+    {PPR_ResultadoVendaSintetico, "ppSubReport3", "ppLabel868", "ppLabel801", "ppDBText428"},
+    {PPR_ResultadoVendaSinteticoCliente, "ppSubReport1", "ppLabel869", "ppLabel802", "ppDBText432"},
+    {ppReportDevAnalitico, "", "ppLabel870", "ppLabel807", "ppDBText434"},
+    {ppReportDevSintetico, "", "ppLabel871", "ppLabel805", "ppDBText435"},
+    {ppReportDevSinteticoCliente, "", "ppLabel872", "ppLabel806", "ppDBText436"},
+}};
+
+namespace {
+
+reportengine::Report &layout(LayoutSet &layouts, const char *name)
+{
+    if (auto *r = layouts.report(QString::fromLatin1(name)))
+        return *r;
+    throw std::logic_error(std::string("layout not found: ") + name);
+}
+
+template<class T>
+T &component(reportengine::Report &r, const char *name)
+{
+    if (auto *c = r.findAs<T>(QString::fromLatin1(name)))
+        return *c;
+    throw std::logic_error("component " + std::string(name) + " not found in " + r.name.toStdString());
+}
+
+void caption(LayoutSet &layouts, const std::array<NamedComponent, 7> &labels, const QString &text)
+{
+    for (const auto &l : labels)
+        component<reportengine::Label>(layout(layouts, l.layout), l.component).caption = text;
+}
+
+} // namespace
+
+void applyHeaderTexts(LayoutSet &layouts, const QString &empresas, const QString &linhas,
+                      const QString &tabelas)
+{
+    caption(layouts, empresaLabels, empresas);
+    caption(layouts, linhaLabels, linhas);
+    caption(layouts, tabelaPrecoLabels, tabelas);
+}
+
+void applyPriceColumn(LayoutSet &layouts, bool exibeTabelaPreco)
+{
+    for (const auto &c : priceColumns) {
+        auto &r = layout(layouts, c.layout);
+        component<reportengine::Label>(r, c.tabelaLabel).visible = exibeTabelaPreco;
+        component<reportengine::Label>(r, c.captionLabel).caption =
+            exibeTabelaPreco ? QStringLiteral("Preço") : QStringLiteral("Moeda");
+        component<reportengine::DBText>(r, c.field).setField(
+            exibeTabelaPreco ? QStringLiteral("NUMERO_TABELA") : QStringLiteral("CIFRA_CONVERSAO"));
+    }
+}
+
+} // namespace ardel::sales_result

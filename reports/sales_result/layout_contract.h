@@ -1,0 +1,106 @@
+#pragma once
+
+// What the report form and the seven layouts agree on: the layouts' names,
+// the components the run writes into every layout before printing, the
+// services the band handlers may call while printing, and the one seam
+// through which a run hands its chosen layout to preview or print.
+
+#include <QDate>
+#include <QString>
+#include <QStringList>
+
+#include <array>
+
+namespace reportengine {
+class Report;
+}
+
+namespace ardel::db {
+class Query;
+}
+
+namespace ardel::sales_result {
+
+struct FormState;
+
+// The seven layouts, one per variant and its returns-only stand-in.
+inline constexpr char PPR_ResultadoVenda[] = "PPR_ResultadoVenda";
+inline constexpr char PPR_ResultadoVendaSintetico[] = "PPR_ResultadoVendaSintetico";
+inline constexpr char PPR_ResultadoVendaSinteticoCliente[] = "PPR_ResultadoVendaSinteticoCliente";
+inline constexpr char PPR_ResultadoVendaResumo[] = "PPR_ResultadoVendaResumo";
+inline constexpr char ppReportDevAnalitico[] = "ppReportDevAnalitico";
+inline constexpr char ppReportDevSintetico[] = "ppReportDevSintetico";
+inline constexpr char ppReportDevSinteticoCliente[] = "ppReportDevSinteticoCliente";
+QStringList layoutNames(); // in the order above
+
+// A label the run captions, and the layout that holds it.
+struct NamedComponent
+{
+    const char *layout;
+    const char *component;
+};
+
+// Companies, product lines and price tables heading texts: one label in
+// each of the seven layouts.
+extern const std::array<NamedComponent, 7> empresaLabels;
+extern const std::array<NamedComponent, 7> linhaLabels;
+extern const std::array<NamedComponent, 7> tabelaPrecoLabels;
+
+// The currency or price-table column: where the column appears (the three
+// sales layouts, their three returns sub-reports and the three returns-only
+// layouts), its upper heading "Tabela", its lower heading and its field.
+// The billing-summary tables by product line are not among them: they
+// always show the currency.
+struct PriceColumn
+{
+    const char *layout;
+    const char *part;       // sub-report name, or empty for the layout's own grid
+    const char *tabelaLabel;
+    const char *captionLabel;
+    const char *field;
+};
+extern const std::array<PriceColumn, 9> priceColumns;
+
+// Gives the layouts by name: nullptr for a name the set does not hold.
+class LayoutSet
+{
+public:
+    virtual ~LayoutSet() = default;
+    virtual reportengine::Report *report(const QString &name) = 0;
+};
+
+// Writes the three heading texts into every layout. Throws std::logic_error
+// naming the layout or component the set lacks.
+void applyHeaderTexts(LayoutSet &layouts, const QString &empresas, const QString &linhas,
+                      const QString &tabelas);
+// Switches the currency or price-table column of every layout. Throws
+// std::logic_error as above.
+void applyPriceColumn(LayoutSet &layouts, bool exibeTabelaPreco);
+
+// What band handlers may use while a layout prints. The form owns the
+// queries; a run leaves them open, bound, until the next run.
+class RunContext
+{
+public:
+    virtual ~RunContext() = default;
+    // The form's state as the run saw it (its run values included).
+    virtual const FormState &state() const = 0;
+    // One of the report's queries by component name ("Q_Relatorio",
+    // "Q_Devolucoes", "Q_Total", ...); throws std::invalid_argument for
+    // another name.
+    virtual db::Query &query(const QString &name) = 0;
+    // Closes q, binds the run's full parameter set for the period and opens it.
+    virtual db::Query &AbrirConsulta(db::Query &q, const QDate &dataInicial, const QDate &dataFinal) = 0;
+};
+
+// Where a run sends its chosen layout. The form's own output previews or
+// prints; tests record the choice.
+class ReportOutput
+{
+public:
+    virtual ~ReportOutput() = default;
+    virtual void preview(const QString &layout) = 0;
+    virtual void print(const QString &layout) = 0;
+};
+
+} // namespace ardel::sales_result
