@@ -34,7 +34,7 @@ Connection &connectionByName(const QString &databaseName)
 {
     if (Connection *c = findConnection(databaseName))
         return *c;
-    throw DbError(QStringLiteral("Banco de dados '%1' não encontrado").arg(databaseName));
+    throwDbError(QStringLiteral("Banco de dados '%1' não encontrado").arg(databaseName));
 }
 
 Connection::Connection(const QString &databaseName) : d(std::make_unique<ConnectionPrivate>())
@@ -132,12 +132,12 @@ void ConnectionPrivate::login()
     PGconn *c = PQconnectdbParams(keys.data(), values.data(), 1);
     password.fill('\0');
     if (!c)
-        throw DbError(QStringLiteral("Sem memória para conectar"));
+        throwDbError(QStringLiteral("Sem memória para conectar"));
     if (PQstatus(c) != CONNECTION_OK) {
         // libpq's text names host, user and database, never the password.
         const QString msg = QString::fromUtf8(PQerrorMessage(c)).trimmed();
         PQfinish(c);
-        throw DbError(msg, QStringLiteral("08001"));
+        throwDbError(msg, QStringLiteral("08001"));
     }
     PQsetClientEncoding(c, "UTF8");
     conn = c;
@@ -159,9 +159,9 @@ void Connection::adopt(pg_conn *handle)
     if (!handle)
         return;
     if (PQstatus(handle) != CONNECTION_OK)
-        throw DbError(QStringLiteral("A conexão recebida não está aberta"), QStringLiteral("08003"));
+        throwDbError(QStringLiteral("A conexão recebida não está aberta"), QStringLiteral("08003"));
     if (PQtransactionStatus(handle) == PQTRANS_ACTIVE)
-        throw DbError(QStringLiteral("A conexão recebida está ocupada"), QStringLiteral("08003"));
+        throwDbError(QStringLiteral("A conexão recebida está ocupada"), QStringLiteral("08003"));
     d->conn = handle;
     d->adopted = true;
 }

@@ -140,6 +140,4 @@ private:
     const QueryPrivate &m_q;
 };
 
-[[noreturn]] void throwFromResult(const PGresult *res, const QString &statement);
-
 } // namespace ardel::db

@@ -78,7 +78,7 @@ private:
 
     [[noreturn]] void fail() const
     {
-        throw DbError(QStringLiteral("Expressão de filtro inválida: %1").arg(s));
+        throwDbError(QStringLiteral("Expressão de filtro inválida: %1").arg(s));
     }
     void skip()
     {
@@ -171,7 +171,7 @@ private:
             }
         }
         if (n->col < 0)
-            throw DbError(QStringLiteral("Campo '%1' não encontrado").arg(name));
+            throwDbError(QStringLiteral("Campo '%1' não encontrado").arg(name));
         if (keyword("IS")) {
             n->kind = Node::IsNull;
             n->negate = keyword("NOT");
@@ -228,9 +228,9 @@ private:
         n->boolean = t.compare(u"true", Qt::CaseInsensitive) == 0 || t == u"1" || t.compare(u"t", Qt::CaseInsensitive) == 0;
         const FieldType ft = q.columns[size_t(n->col)].type;
         if ((ft == FieldType::Date || ft == FieldType::DateTime) && !n->date.isValid())
-            throw DbError(QStringLiteral("'%1' não é uma data válida").arg(n->text));
+            throwDbError(QStringLiteral("'%1' não é uma data válida").arg(n->text));
         if ((ft == FieldType::Integer || ft == FieldType::Float) && !n->numberOk)
-            throw DbError(QStringLiteral("'%1' não é um valor numérico válido").arg(n->text));
+            throwDbError(QStringLiteral("'%1' não é um valor numérico válido").arg(n->text));
         return n;
     }
 };

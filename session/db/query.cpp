@@ -41,7 +41,7 @@ double parseDouble(const char *s, int len)
         bool ok = false;
         const double d = t.toDouble(&ok);
         if (!ok)
-            throw DbError(QStringLiteral("'%1' não é um valor numérico válido").arg(QString::fromUtf8(s, len)));
+            throwDbError(QStringLiteral("'%1' não é um valor numérico válido").arg(QString::fromUtf8(s, len)));
         return d;
     }
     return v;
@@ -62,7 +62,7 @@ qint64 decimalToCurrency(const char *s, int len)
     int wholeDigits = 0;
     for (; i < len && s[i] >= '0' && s[i] <= '9'; ++i, ++wholeDigits) {
         if (wholeDigits >= 14) // beyond what four decimals in 64 bits hold
-            throw DbError(QStringLiteral("'%1' excede o valor monetário máximo").arg(QString::fromLatin1(s, len)));
+            throwDbError(QStringLiteral("'%1' excede o valor monetário máximo").arg(QString::fromLatin1(s, len)));
         whole = whole * 10 + (s[i] - '0');
     }
     qint64 frac = 0;
@@ -272,16 +272,6 @@ QDateTime parseServerDateTime(const char *s, const QString &dateStyle)
     return dt;
 }
 
-[[noreturn]] void throwFromResult(const PGresult *res, const QString &statement)
-{
-    const char *primary = res ? PQresultErrorField(res, PG_DIAG_MESSAGE_PRIMARY) : nullptr;
-    const char *state = res ? PQresultErrorField(res, PG_DIAG_SQLSTATE) : nullptr;
-    QString msg = QString::fromUtf8(primary ? primary : (res ? PQresultErrorMessage(res) : "")).trimmed();
-    if (msg.isEmpty())
-        msg = QStringLiteral("Falha na execução do comando");
-    throw DbError(msg, QString::fromLatin1(state ? state : ""), statement);
-}
-
 // ---------------------------------------------------------------- Param
 
 void Param::setString(const QString &v)
@@ -400,7 +390,7 @@ int QueryPrivate::currentRow() const
 void QueryPrivate::requireRow() const
 {
     if (!active)
-        throw DbError(QStringLiteral("A consulta não está aberta"), {}, sql.join(u'\n'));
+        throwDbError(QStringLiteral("A consulta não está aberta"), {}, sql.join(u'\n'));
 }
 
 const char *QueryPrivate::cellAt(int row, int col, int *len) const
@@ -510,7 +500,7 @@ Param &Query::param(int i)
 {
     d->parse();
     if (i < 0 || i >= int(d->params.size()))
-        throw DbError(QStringLiteral("Parâmetro %1 fora do intervalo").arg(i), {}, sqlText());
+        throwDbError(QStringLiteral("Parâmetro %1 fora do intervalo").arg(i), {}, sqlText());
     return *d->params[size_t(i)];
 }
 
@@ -529,7 +519,7 @@ Param &Query::paramByName(const QString &name)
 {
     if (Param *p = findParam(name))
         return *p;
-    throw DbError(QStringLiteral("Parâmetro '%1' não encontrado").arg(name), {}, sqlText());
+    throwDbError(QStringLiteral("Parâmetro '%1' não encontrado").arg(name), {}, sqlText());
 }
 
 void Query::clearParams()
@@ -558,7 +548,7 @@ Prepared bindValues(QueryPrivate &d, const QString &statement)
     Prepared p;
     for (auto &param : d.params) {
         if (!param->isBound())
-            throw DbError(QStringLiteral("O parâmetro '%1' não tem valor").arg(param->name()), {}, statement);
+            throwDbError(QStringLiteral("O parâmetro '%1' não tem valor").arg(param->name()), {}, statement);
         p.types.push_back(param->typeOid());
         p.values.push_back(param->isNull() ? nullptr : param->text().constData());
     }
@@ -569,6 +559,34 @@ void drain(PGconn *c)
 {
     while (PGresult *r = PQgetResult(c))
         PQclear(r);
+}
+
+struct Failure
+{
+    QString message;
+    QString sqlState;
+};
+
+// The server's text and code; libpq's text when nothing came back.
+Failure failureOf(PGconn *c, const PGresult *res)
+{
+    const char *primary = res ? PQresultErrorField(res, PG_DIAG_MESSAGE_PRIMARY) : nullptr;
+    const char *state = res ? PQresultErrorField(res, PG_DIAG_SQLSTATE) : nullptr;
+    const char *text = primary ? primary : (res ? PQresultErrorMessage(res) : PQerrorMessage(c));
+    QString msg = QString::fromUtf8(text).trimmed();
+    if (msg.isEmpty())
+        msg = QStringLiteral("Falha na execução do comando");
+    return {msg, QString::fromLatin1(state ? state : "")};
+}
+
+// Call once libpq has nothing more to return. A link that is gone is what the
+// caller has to deal with, whatever the server said on its way out (57P01)
+// or libpq made of it (no code at all).
+[[noreturn]] void raiseFailure(PGconn *c, const Failure &f, const QString &statement)
+{
+    if (PQstatus(c) == CONNECTION_BAD)
+        throwDbError(f.message, QStringLiteral("08006"), statement);
+    throwDbError(f.message, f.sqlState, statement);
 }
 
 } // namespace
@@ -584,7 +602,7 @@ void Query::open()
     const QByteArray text = d->pgText.toUtf8();
     if (!PQsendQueryParams(c, text.constData(), int(b.values.size()), b.types.data(), b.values.data(), nullptr,
                            nullptr, 0)) {
-        throw DbError(QString::fromUtf8(PQerrorMessage(c)).trimmed(), QStringLiteral("08006"), statement);
+        raiseFailure(c, failureOf(c, nullptr), statement);
     }
     // Row by row, so the whole result never sits in libpq and in the dataset
     // at the same time.
@@ -592,7 +610,7 @@ void Query::open()
     d->columns.clear();
     d->edits.clear();
     bool haveColumns = false;
-    std::optional<DbError> failure;
+    std::optional<Failure> failure;
     while (PGresult *r = PQgetResult(c)) {
         ResultGuard g{r};
         const auto st = PQresultStatus(r);
@@ -614,26 +632,24 @@ void Query::open()
                 for (int row = 0, nr = PQntuples(r); row < nr; ++row)
                     d->rows.append(r, row);
             } catch (const DbError &e) {
-                failure.emplace(e.message(), e.sqlState(), statement);
+                failure = Failure{e.message(), e.sqlState()};
             } catch (const std::bad_alloc &) {
-                failure.emplace(QStringLiteral("Memória insuficiente para o resultado"), QString(), statement);
+                failure = Failure{QStringLiteral("Memória insuficiente para o resultado"), QString()};
             }
         } else if (st == PGRES_COMMAND_OK) {
             if (!haveColumns)
                 d->rows.reset(0);
             haveColumns = true;
         } else {
-            try {
-                throwFromResult(r, statement);
-            } catch (const DbError &e) {
-                failure.emplace(e);
-            }
+            // The first failure is the one to report; a lost link is only
+            // known once libpq has given up (see raiseFailure()).
+            failure = failureOf(c, r);
         }
     }
     if (failure) {
         d->columns.clear();
         d->rows.reset(0);
-        throw *failure;
+        raiseFailure(c, *failure, statement);
     }
     const char *ds = PQparameterStatus(c, "DateStyle");
     d->dateStyle = QString::fromLatin1(ds ? ds : "ISO, MDY");
@@ -660,11 +676,8 @@ void Query::execSql()
     ResultGuard g{PQexecParams(c, text.constData(), int(b.values.size()), b.types.data(), b.values.data(), nullptr,
                                nullptr, 0)};
     const auto st = PQresultStatus(g.r);
-    if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK) {
-        if (!g.r)
-            throw DbError(QString::fromUtf8(PQerrorMessage(c)).trimmed(), QStringLiteral("08006"), statement);
-        throwFromResult(g.r, statement);
-    }
+    if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK)
+        raiseFailure(c, failureOf(c, g.r), statement);
     const char *n = PQcmdTuples(g.r);
     d->rowsAffected = (n && *n) ? std::atoi(n) : 0;
     drain(c);
@@ -690,7 +703,7 @@ int Query::fieldCount() const { return int(d->columns.size()); }
 Field Query::field(int i) const
 {
     if (i < 0 || i >= int(d->columns.size()))
-        throw DbError(QStringLiteral("Campo %1 fora do intervalo").arg(i), {}, sqlText());
+        throwDbError(QStringLiteral("Campo %1 fora do intervalo").arg(i), {}, sqlText());
     return Field(d.get(), i);
 }
 
@@ -707,7 +720,7 @@ Field Query::fieldByName(const QString &name) const
     for (size_t i = 0; i < d->columns.size(); ++i)
         if (d->columns[i].name.compare(name, Qt::CaseInsensitive) == 0)
             return Field(d.get(), int(i));
-    throw DbError(QStringLiteral("Campo '%1' não encontrado").arg(name), {}, sqlText());
+    throwDbError(QStringLiteral("Campo '%1' não encontrado").arg(name), {}, sqlText());
 }
 
 QStringList Query::fieldNames() const
@@ -808,7 +821,7 @@ const Column &columnOf(const QueryPrivate *d, int col)
 {
     // A handle kept across close() must not read freed metadata.
     if (col < 0 || size_t(col) >= d->columns.size())
-        throw DbError(QStringLiteral("A consulta não está aberta"));
+        throwDbError(QStringLiteral("A consulta não está aberta"));
     return d->columns[size_t(col)];
 }
 } // namespace
@@ -831,7 +844,7 @@ double Field::asFloat() const
     case FieldType::Date:
     case FieldType::DateTime:
     case FieldType::Blob:
-        throw DbError(QStringLiteral("O campo '%1' não é numérico").arg(name()));
+        throwDbError(QStringLiteral("O campo '%1' não é numérico").arg(name()));
     default:
         return parseDouble(s, len);
     }
@@ -846,7 +859,7 @@ qint64 Field::asInteger() const
     if (type() == FieldType::Boolean)
         return *s == 't' ? 1 : 0;
     if (type() == FieldType::Date || type() == FieldType::DateTime || type() == FieldType::Blob)
-        throw DbError(QStringLiteral("O campo '%1' não é numérico").arg(name()));
+        throwDbError(QStringLiteral("O campo '%1' não é numérico").arg(name()));
     return parseInteger(s, len);
 }
 
@@ -923,7 +936,7 @@ QDateTime Field::asDateTime() const
         if (dt.isValid())
             return dt;
     }
-    throw DbError(QStringLiteral("'%1' não é uma data válida").arg(t));
+    throwDbError(QStringLiteral("'%1' não é uma data válida").arg(t));
 }
 
 bool Field::asBoolean() const
@@ -944,7 +957,7 @@ bool Field::asBoolean() const
             return true;
         if (t.compare(u"false", Qt::CaseInsensitive) == 0 || t == u"f" || t == u"F" || t == u"0" || t.isEmpty())
             return false;
-        throw DbError(QStringLiteral("'%1' não é um valor lógico válido").arg(t));
+        throwDbError(QStringLiteral("'%1' não é um valor lógico válido").arg(t));
     }
     }
 }
@@ -960,7 +973,7 @@ QByteArray Field::asBlob() const
     size_t n = 0;
     unsigned char *raw = PQunescapeBytea(reinterpret_cast<const unsigned char *>(s), &n);
     if (!raw)
-        throw DbError(QStringLiteral("Memória insuficiente para o campo '%1'").arg(name()));
+        throwDbError(QStringLiteral("Memória insuficiente para o campo '%1'").arg(name()));
     QByteArray out(reinterpret_cast<const char *>(raw), qsizetype(n));
     PQfreemem(raw);
     return out;
@@ -972,7 +985,7 @@ void storeEdit(QueryPrivate *d, int col, std::optional<QByteArray> v)
     d->requireRow();
     const int row = d->currentRow();
     if (row < 0)
-        throw DbError(QStringLiteral("Não há registro para editar"));
+        throwDbError(QStringLiteral("Não há registro para editar"));
     d->edits[{row, col}] = std::move(v);
 }
 } // namespace

@@ -101,7 +101,8 @@ private:
 
 // A statement on a named database. open() reads every row into the dataset
 // (held compactly: one text arena per block of rows); execSql() runs a
-// statement without a result. Errors raise DbError.
+// statement without a result. Errors raise DbError, as the kind its SQLSTATE
+// names (dberror.h).
 //
 // Named parameters: ':name' of letters, digits and underscores (':1' too),
 // compared without regard to case; repeated names share one value. Casts

@@ -42,7 +42,7 @@ void RowStore::append(const PGresult *res, int row)
     for (int c = 0; c < m_cols; ++c)
         total += size_t(PQgetlength(res, row, c)) + 1;
     if (total >= NullBit)
-        throw DbError(QStringLiteral("Linha grande demais para o conjunto de dados"));
+        throwDbError(QStringLiteral("Linha grande demais para o conjunto de dados"));
     char *rec = allocate(total);
     auto *off = reinterpret_cast<uint32_t *>(rec);
     uint32_t at = uint32_t(head);

@@ -8,8 +8,11 @@
 
 #include <QTest>
 
+#include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <thread>
 
 using namespace ardel::db;
 
@@ -33,6 +36,12 @@ private slots:
     void numericReadsExactly();
     void serverErrorCarriesStateAndStatement();
     void errorMidResultLeavesConnectionUsable();
+    void stateChoosesKind_data();
+    void stateChoosesKind();
+    void serverErrorsRaiseTheirKind_data();
+    void serverErrorsRaiseTheirKind();
+    void killedConnectionIsConnectionLost_data();
+    void killedConnectionIsConnectionLost();
     void navigation();
     void emptyResult();
     void localFilterWalksOneDay();
@@ -46,9 +55,84 @@ private slots:
     void failedLoginNeverShowsPassword();
 
 private:
+    std::string roleWithoutRights() const { return m_db->name() + "_sem_direitos"; }
+
     std::unique_ptr<testsupport::ScratchDb> m_db;
     std::unique_ptr<Connection> m_conn;
 };
+
+namespace {
+
+// Every kind the error matches, so that one in two hierarchies shows up.
+QStringList kindsOf(const std::exception_ptr &e)
+{
+    try {
+        std::rethrow_exception(e);
+    } catch (const DbError &err) {
+        QStringList kinds;
+        if (dynamic_cast<const ConnectionLost *>(&err))
+            kinds << QStringLiteral("ConnectionLost");
+        if (dynamic_cast<const IntegrityViolation *>(&err))
+            kinds << QStringLiteral("IntegrityViolation");
+        if (dynamic_cast<const DataException *>(&err))
+            kinds << QStringLiteral("DataException");
+        if (dynamic_cast<const InsufficientPrivilege *>(&err))
+            kinds << QStringLiteral("InsufficientPrivilege");
+        return kinds.isEmpty() ? QStringList{QStringLiteral("DbError")} : kinds;
+    } catch (...) {
+        return {QStringLiteral("not a DbError")};
+    }
+}
+
+std::exception_ptr failureOf(const std::function<void()> &f)
+{
+    try {
+        f();
+    } catch (...) {
+        return std::current_exception();
+    }
+    return {};
+}
+
+// Ends the backend pid from the connection k once the backend waits on
+// waitEvent (at once when it is empty), and waits until it has gone.
+void terminateBackend(PGconn *k, int pid, const QByteArray &waitEvent)
+{
+    auto scalar = [k](const QByteArray &sql) {
+        PGresult *r = PQexec(k, sql.constData());
+        const QByteArray v = PQntuples(r) > 0 ? QByteArray(PQgetvalue(r, 0, 0)) : QByteArray();
+        PQclear(r);
+        return v;
+    };
+    if (!waitEvent.isEmpty()) {
+        const QByteArray sql =
+            "select wait_event from pg_stat_activity where pid = " + QByteArray::number(pid);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (scalar(sql) != waitEvent && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    scalar("select pg_terminate_backend(" + QByteArray::number(pid) + ", 10000)");
+}
+
+// The server's notice reaches the client in the middle of the rows; the
+// client reads no further until the backend is gone.
+struct KillOnNotice
+{
+    PGconn *killer;
+    int pid;
+    QByteArray waitEvent;
+    bool killed = false;
+};
+
+void killOnNotice(void *arg, const char *)
+{
+    auto *k = static_cast<KillOnNotice *>(arg);
+    if (!k->killed)
+        terminateBackend(k->killer, k->pid, k->waitEvent);
+    k->killed = true;
+}
+
+} // namespace
 
 void DbLayerTest::initTestCase()
 {
@@ -62,12 +146,19 @@ void DbLayerTest::initTestCase()
                " (4, '2026-12-02', '2026-12-02 09:15', 1.00, 6.05),"
                " (5, '2026-12-02', '2026-12-02 23:59:59', 0.01, 6.06),"
                " (6, '2026-12-03', '2026-12-03 12:00', 7.00, 7.00);"
-               "grant select on public.vendas to public;");
+               "grant select on public.vendas to public;"
+               "create table public.unicos (id int primary key);"
+               "insert into public.unicos values (1);"
+               "create table public.restrita (id int);"
+               "create function public.avisa(g int) returns boolean language plpgsql"
+               " as $$begin raise notice 'linha %', g; return true; end$$;"
+               "create role " + roleWithoutRights() + " nologin;");
 }
 
 void DbLayerTest::cleanupTestCase()
 {
     m_conn.reset();
+    m_db->exec("drop role if exists " + roleWithoutRights());
     m_db.reset();
 }
 
@@ -338,6 +429,165 @@ void DbLayerTest::errorMidResultLeavesConnectionUsable()
     QCOMPARE(q.field(0).asInteger(), 6);
 }
 
+void DbLayerTest::stateChoosesKind_data()
+{
+    QTest::addColumn<QString>("state");
+    QTest::addColumn<QString>("kind");
+    const char *const rows[][2] = {
+        {"08000", "ConnectionLost"},        {"08001", "ConnectionLost"},     {"08003", "ConnectionLost"},
+        {"08006", "ConnectionLost"},        {"08P01", "ConnectionLost"},     {"23000", "IntegrityViolation"},
+        {"23502", "IntegrityViolation"},    {"23503", "IntegrityViolation"}, {"23505", "IntegrityViolation"},
+        {"23514", "IntegrityViolation"},    {"23P01", "IntegrityViolation"}, {"22000", "DataException"},
+        {"22001", "DataException"},         {"22003", "DataException"},      {"22012", "DataException"},
+        {"22P02", "DataException"},         {"42501", "InsufficientPrivilege"},
+        // The rest of class 42, and classes next to the chosen ones, stay plain.
+        {"42000", "DbError"},               {"42601", "DbError"},            {"42P01", "DbError"},
+        {"42502", "DbError"},               {"24000", "DbError"},            {"21000", "DbError"},
+        {"25P02", "DbError"},               {"2BP01", "DbError"},            {"09000", "DbError"},
+        // The server's farewell only counts as lost once the link is gone.
+        {"57P01", "DbError"},               {"57014", "DbError"},            {"40001", "DbError"},
+        {"P0001", "DbError"},               {"", "DbError"},                 {"08", "DbError"},
+    };
+    for (const auto &r : rows)
+        QTest::newRow(*r[0] ? r[0] : "no state") << QString::fromLatin1(r[0]) << QString::fromLatin1(r[1]);
+}
+
+void DbLayerTest::stateChoosesKind()
+{
+    QFETCH(QString, state);
+    QFETCH(QString, kind);
+    const std::exception_ptr e = makeDbError(QStringLiteral("mensagem"), state, QStringLiteral("select :x"));
+    QCOMPARE(kindsOf(e), QStringList{kind});
+    try {
+        throwDbError(QStringLiteral("mensagem"), state, QStringLiteral("select :x"));
+    } catch (const DbError &err) {
+        QCOMPARE(kindsOf(std::current_exception()), QStringList{kind});
+        QCOMPARE(err.message(), QStringLiteral("mensagem"));
+        QCOMPARE(QByteArray(err.what()), QByteArray("mensagem"));
+        QCOMPARE(err.sqlState(), state);
+        QCOMPARE(err.statement(), QStringLiteral("select :x"));
+    }
+}
+
+void DbLayerTest::serverErrorsRaiseTheirKind_data()
+{
+    QTest::addColumn<QString>("statement");
+    QTest::addColumn<bool>("asRole"); // without rights on restrita
+    QTest::addColumn<QString>("state");
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("unique violation") << "insert into unicos (id) values (1)" << false << "23505"
+                                      << "IntegrityViolation";
+    QTest::newRow("not null violation") << "insert into unicos (id) values (null)" << false << "23502"
+                                        << "IntegrityViolation";
+    QTest::newRow("division by zero while reading") << "select 10 / (3 - g) as v from generate_series(1, 5) g"
+                                                    << false << "22012" << "DataException";
+    QTest::newRow("invalid text for numeric") << "select 'doze'::numeric as v" << false << "22P02"
+                                              << "DataException";
+    QTest::newRow("numeric out of range") << "insert into vendas (valor) values (1e20)" << false << "22003"
+                                          << "DataException";
+    QTest::newRow("permission denied on a table") << "select * from restrita" << true << "42501"
+                                                  << "InsufficientPrivilege";
+    QTest::newRow("unknown table") << "select * from tabela_que_nao_existe" << false << "42P01" << "DbError";
+}
+
+void DbLayerTest::serverErrorsRaiseTheirKind()
+{
+    QFETCH(QString, statement);
+    QFETCH(bool, asRole);
+    QFETCH(QString, state);
+    QFETCH(QString, kind);
+    if (asRole) {
+        Query set;
+        set.setSql(QStringLiteral("set role ") + QString::fromStdString(roleWithoutRights()));
+        set.execSql();
+    }
+    Query q;
+    q.setSql(statement);
+    const bool select = statement.startsWith(u"select");
+    const std::exception_ptr e = failureOf([&] { select ? q.open() : q.execSql(); });
+    QVERIFY(e);
+    QCOMPARE(kindsOf(e), QStringList{kind});
+    try {
+        std::rethrow_exception(e);
+    } catch (const DbError &err) {
+        QCOMPARE(err.sqlState(), state);
+        QCOMPARE(err.statement(), statement);
+        QVERIFY(!err.message().isEmpty());
+    }
+    QVERIFY(!q.isActive());
+    // Nothing of it reaches the connection.
+    q.setSql(QStringLiteral("select count(*) from vendas"));
+    q.open();
+    QCOMPARE(q.field(0).asInteger(), 6);
+}
+
+void DbLayerTest::killedConnectionIsConnectionLost_data()
+{
+    // Wait event of the victim when it is killed; empty: between statements.
+    QTest::addColumn<QByteArray>("killWhen");
+    QTest::newRow("between statements") << QByteArray();
+    // Paused after the notice: the server says goodbye (57P01) and closes.
+    QTest::newRow("while rows are read, server paused") << QByteArray("PgSleep");
+    // Stuck sending the rows after the notice: it closes without a word.
+    QTest::newRow("while rows are read, server sending") << QByteArray("ClientWrite");
+}
+
+void DbLayerTest::killedConnectionIsConnectionLost()
+{
+    QFETCH(QByteArray, killWhen);
+    Query q;
+    q.setSql(QStringLiteral("select pg_backend_pid()"));
+    q.open();
+    const int pid = int(q.field(0).asInteger());
+    std::unique_ptr<PGconn, decltype(&PQfinish)> killer(m_db->connect(), &PQfinish);
+    KillOnNotice kill{killer.get(), pid, killWhen}; // lives as long as the connection
+    std::exception_ptr e;
+    if (!killWhen.isEmpty()) {
+        // Some 4 MB of rows before the notice at row 20000: far more than
+        // the socket buffers hold, so the client has been reading them.
+        PQsetNoticeProcessor(m_conn->handle(), killOnNotice, &kill);
+        q.setSql(QStringLiteral("select g, repeat('x', 200) as t,"
+                                " case when g = 20000 and avisa(g) then 'aviso'"
+                                "      when g = :pausa and pg_sleep(60) is null then 'nunca' end as s"
+                                " from generate_series(1, 120000) g"));
+        q.paramByName(QStringLiteral("pausa")).setInteger(killWhen == "PgSleep" ? 20001 : 0);
+        e = failureOf([&] { q.open(); });
+        QVERIFY(kill.killed);
+    } else {
+        terminateBackend(killer.get(), pid, {});
+        q.setSql(QStringLiteral("update vendas set valor = :v where id = 0"));
+        q.paramByName(QStringLiteral("v")).setInteger(1);
+        e = failureOf([&] { q.execSql(); });
+    }
+    QVERIFY(e);
+    try {
+        std::rethrow_exception(e);
+    } catch (const ConnectionLost &err) {
+        QCOMPARE(err.sqlState(), QStringLiteral("08006"));
+        QVERIFY(!err.message().isEmpty());
+        QCOMPARE(err.statement(), q.sqlText());
+    } catch (const DbError &err) {
+        QFAIL(qPrintable(QStringLiteral("not ConnectionLost: %1 %2").arg(err.sqlState(), err.message())));
+    }
+    QCOMPARE(kindsOf(e), QStringList{QStringLiteral("ConnectionLost")});
+    QVERIFY(!q.isActive());
+    QCOMPARE(q.fieldCount(), 0);
+
+    // Lost stays lost until the connection is closed; then it logs in anew.
+    q.setSql(QStringLiteral("select 1"));
+    e = failureOf([&] { q.open(); });
+    QCOMPARE(kindsOf(e), QStringList{QStringLiteral("ConnectionLost")});
+    try {
+        std::rethrow_exception(e);
+    } catch (const DbError &err) {
+        QCOMPARE(err.sqlState(), QStringLiteral("08006"));
+    }
+    m_conn->close();
+    q.setSql(QStringLiteral("select pg_backend_pid()"));
+    q.open();
+    QVERIFY(q.field(0).asInteger() != pid);
+}
+
 void DbLayerTest::navigation()
 {
     Query q;
@@ -590,6 +840,12 @@ void DbLayerTest::adoptionSkipsLoginAndLeavesHostUsable()
     QCOMPARE(calls, 1);
     QVERIFY(!m_conn->isAdopted());
 
+    // A handle that is no longer open is refused as a connection failure.
+    PGconn *dead = PQconnectdb("dbname=banco_que_nao_existe");
+    QVERIFY_THROWS_EXCEPTION(ConnectionLost, m_conn->adopt(dead));
+    PQfinish(dead);
+    QVERIFY(!m_conn->isAdopted());
+
     // Destroying the connection while adopted still leaves the host alone.
     m_conn->adopt(host);
     m_conn.reset();
@@ -629,7 +885,8 @@ void DbLayerTest::failedLoginNeverShowsPassword()
     try {
         q.open();
         QFAIL("must raise");
-    } catch (const DbError &e) {
+    } catch (const ConnectionLost &e) {
+        QCOMPARE(e.sqlState(), QStringLiteral("08001"));
         QVERIFY(!e.message().isEmpty());
         QVERIFY(!e.message().contains(secret));
         QVERIFY(!QString::fromUtf8(e.what()).contains(secret));
