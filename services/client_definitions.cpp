@@ -8,21 +8,45 @@ namespace ardel::soap {
 
 namespace {
 
-// Namespaces of the outside services. The WCF services keep the default
-// target namespace; the others are the providers' own, as their service
-// descriptions give them.
-const QString kWcfDefault = QStringLiteral("http://tempuri.org/");
-const QString kRavexUrl = QStringLiteral("http://www.ravex.com.br/SiviraFullWebService");
-const QString kPamCard = QStringLiteral("http://webservice.pamcard.jee.pamcary.com.br");
-const QString kSafeTrace = QStringLiteral("http://www.safetrace.com.br/LeitorCarnesWS");
+// Namespaces of the outside services: the WCF default target namespace or
+// the provider's own. Nothing in the module calls these services, so the
+// providers' own are kept here only; check them against the provider's
+// service description before the first call. Functions, not globals: the
+// library's load step runs before other files' globals are built.
+QString wcfDefault()
+{
+    return QStringLiteral("http://tempuri.org/");
+}
+QString ravexNamespace()
+{
+    return QStringLiteral("http://www.ravex.com.br/SiviraFullWebService");
+}
+QString pamCardNamespace()
+{
+    return QStringLiteral("http://webservice.pamcard.jee.pamcary.com.br");
+}
+QString safeTraceNamespace()
+{
+    return QStringLiteral("http://www.safetrace.com.br/LeitorCarnesWS");
+}
 // Data contracts of the WCF services (not the services' own namespace).
-const QString kTmsContracts =
-    QStringLiteral("http://schemas.datacontract.org/2004/07/Dominio.ObjetosDeValor.WebService");
-const QString kApisulContracts =
-    QStringLiteral("http://schemas.datacontract.org/2004/07/Apisul.SMP.Integracao");
+QString tmsContracts()
+{
+    return QStringLiteral("http://schemas.datacontract.org/2004/07/Dominio.ObjetosDeValor.WebService");
+}
+QString apisulContracts()
+{
+    return QStringLiteral("http://schemas.datacontract.org/2004/07/Apisul.SMP.Integracao");
+}
 
-const QString kUtf8 = QStringLiteral("utf-8");
-const QString kOperation = QStringLiteral("%operationName%");
+QString utf8()
+{
+    return QStringLiteral("utf-8");
+}
+QString operationPlaceholder()
+{
+    return QStringLiteral("%operationName%");
+}
 
 // Operations in the order the services declare them.
 // clang-format off
@@ -139,9 +163,9 @@ InterfaceEntry wcfInterface(const QString &unit, const QString &name, const QStr
 {
     return {.name = name,
             .unit = unit,
-            .nameSpace = kWcfDefault,
-            .soapAction = kWcfDefault + name + QLatin1Char('/') + kOperation,
-            .encoding = kUtf8,
+            .nameSpace = wcfDefault(),
+            .soapAction = wcfDefault() + name + QLatin1Char('/') + operationPlaceholder(),
+            .encoding = utf8(),
             .style = InvokeStyle::Document,
             .operations = wcfOperations(operations)};
 }
@@ -216,7 +240,7 @@ ClientUnit wsMDFe()
     ClientUnit u{.name = QStringLiteral("WSMDFe")};
     u.interfaces.push_back(wcfInterface(u.name, QStringLiteral("IMDFe"), names(kMDFeOperations)));
     // A paged result of manifests, under the provider's mangled generic name.
-    addWcfType(u, kTmsContracts, QStringLiteral("RetornoOfPaginacaoOfMDFeUBGeyIFJ51p1vPsU"));
+    addWcfType(u, tmsContracts(), QStringLiteral("RetornoOfPaginacaoOfMDFeUBGeyIFJ51p1vPsU"));
     return u;
 }
 
@@ -226,7 +250,7 @@ ClientUnit apisulLog()
     u.interfaces.push_back(wcfInterface(u.name, QStringLiteral("ISMP"), names(kSmpOperations)));
     for (const QString &t : names({"BaseModeloIntegracao", "RetornoModelo", "RetornoMensagemModelo",
                                    "SMPModeloIntegracao", "PreSMPModeloIntegracao", "RetornoInsereSMP"}))
-        addWcfType(u, kApisulContracts, t);
+        addWcfType(u, apisulContracts(), t);
     return u;
 }
 
@@ -235,9 +259,9 @@ ClientUnit wsIntegracaoRavex()
     ClientUnit u{.name = QStringLiteral("WSIntegracaoRavex")};
     u.interfaces.push_back({.name = QStringLiteral("SiviraFullWebServiceSoap"),
                             .unit = u.name,
-                            .nameSpace = kRavexUrl,
-                            .soapAction = kRavexUrl + QLatin1Char('/') + kOperation,
-                            .encoding = kUtf8,
+                            .nameSpace = ravexNamespace(),
+                            .soapAction = ravexNamespace() + QLatin1Char('/') + operationPlaceholder(),
+                            .encoding = utf8(),
                             .style = InvokeStyle::Document,
                             .operations = plainOperations(names(kSiviraOperations))});
     // The HTTP bindings offer the operations that take only simple values.
@@ -248,8 +272,8 @@ ClientUnit wsIntegracaoRavex()
     for (const char *binding : {"SiviraFullWebServiceHttpGet", "SiviraFullWebServiceHttpPost"})
         u.interfaces.push_back({.name = QString::fromLatin1(binding),
                                 .unit = u.name,
-                                .nameSpace = kRavexUrl,
-                                .encoding = kUtf8,
+                                .nameSpace = ravexNamespace(),
+                                .encoding = utf8(),
                                 .style = InvokeStyle::Rpc,
                                 .operations = plainOperations(httpOperations)});
     // Names that clash in the service description get a digit; outside they
@@ -257,10 +281,10 @@ ClientUnit wsIntegracaoRavex()
     for (const QString &t :
          names({"programacao", "Viagem", "ViagemPlanejada", "Entrega", "NotaFiscal", "Motorista", "Pessoa",
                 "Cliente", "Produto", "Transportadora", "Anomalia"}))
-        u.types.push_back(dataClass(u, kRavexUrl, t, t));
+        u.types.push_back(dataClass(u, ravexNamespace(), t, t));
     u.types.push_back(
-        dataClass(u, kRavexUrl, QStringLiteral("StatusVeiculo2"), QStringLiteral("StatusVeiculo")));
-    u.types.push_back(dataClass(u, kRavexUrl, QStringLiteral("Retorno2"), QStringLiteral("Retorno")));
+        dataClass(u, ravexNamespace(), QStringLiteral("StatusVeiculo2"), QStringLiteral("StatusVeiculo")));
+    u.types.push_back(dataClass(u, ravexNamespace(), QStringLiteral("Retorno2"), QStringLiteral("Retorno")));
     return u;
 }
 
@@ -273,18 +297,20 @@ ClientUnit wsPamCard()
                            .params = {{.name = QStringLiteral("arg0")}}};
     u.interfaces.push_back({.name = QStringLiteral("WSTransacional"),
                             .unit = u.name,
-                            .nameSpace = kPamCard,
+                            .nameSpace = pamCardNamespace(),
                             .style = InvokeStyle::Document,
                             .operations = {execute}});
-    u.types.push_back(dataClass(u, kPamCard, QStringLiteral("requestTO"), QStringLiteral("requestTO"),
+    u.types.push_back(dataClass(u, pamCardNamespace(), QStringLiteral("requestTO"),
+                                QStringLiteral("requestTO"),
                                 {{.name = QStringLiteral("context"), .type = QStringLiteral("string")},
                                  {.name = QStringLiteral("fields"),
                                   .type = QStringLiteral("responseTO"),
                                   .itemName = QStringLiteral("fields")}}));
-    u.types.push_back(dataClass(u, kPamCard, QStringLiteral("fieldTO"), QStringLiteral("fieldTO"),
+    u.types.push_back(dataClass(u, pamCardNamespace(), QStringLiteral("fieldTO"), QStringLiteral("fieldTO"),
                                 {{.name = QStringLiteral("key"), .type = QStringLiteral("string")},
                                  {.name = QStringLiteral("value"), .type = QStringLiteral("string")}}));
-    u.types.push_back(arrayType(u, kPamCard, QStringLiteral("responseTO"), QStringLiteral("fieldTO")));
+    u.types.push_back(
+        arrayType(u, pamCardNamespace(), QStringLiteral("responseTO"), QStringLiteral("fieldTO")));
     return u;
 }
 
@@ -302,8 +328,8 @@ InterfaceEntry soapDataModule(const QString &unit, const QString &name, const QS
     return {.name = name,
             .unit = unit,
             .nameSpace = urn,
-            .soapAction = urn + QLatin1Char('#') + kOperation,
-            .encoding = kUtf8,
+            .soapAction = urn + QLatin1Char('#') + operationPlaceholder(),
+            .encoding = utf8(),
             .style = InvokeStyle::Rpc,
             .operations = plainOperations(dataProviderOperations() + ownOperations)};
 }
@@ -349,9 +375,9 @@ InterfaceEntry asmxInterface(const QString &unit, const QString &name, const QSt
 {
     return {.name = name,
             .unit = unit,
-            .nameSpace = kWcfDefault,
-            .soapAction = kWcfDefault + kOperation,
-            .encoding = kUtf8,
+            .nameSpace = wcfDefault(),
+            .soapAction = wcfDefault() + operationPlaceholder(),
+            .encoding = utf8(),
             .style = InvokeStyle::Document,
             .operations = plainOperations(operations)};
 }
@@ -365,7 +391,7 @@ ClientUnit invoiceCare()
     for (const char *t : {"ObterDadosNFeResult", "ObterListagemNFeResult"})
         u.types.push_back({.className = QString::fromLatin1(t),
                            .unit = u.name,
-                           .nameSpace = kWcfDefault,
+                           .nameSpace = wcfDefault(),
                            .externalName = QString::fromLatin1(t),
                            .kind = TypeKind::Simple,
                            .valueType = QStringLiteral("WideString")});
@@ -380,12 +406,12 @@ ClientUnit visiLog()
     return u;
 }
 
-ClientUnit safeTrace()
+ClientUnit wsIntegracaoSafeTrace()
 {
     ClientUnit u{.name = QStringLiteral("WSIntegracaoSafeTrace")};
     u.interfaces.push_back({.name = QStringLiteral("LeitorCarnesWS"),
                             .unit = u.name,
-                            .nameSpace = kSafeTrace,
+                            .nameSpace = safeTraceNamespace(),
                             .encoding = QStringLiteral("UTF-8"),
                             .style = InvokeStyle::Document,
                             .operations = plainOperations(names({"xml"}))});
@@ -400,7 +426,7 @@ ClientUnit averbacaoSeguroAtm()
         {.name = QStringLiteral("ATMWebSvrPortType"),
          .unit = u.name,
          .nameSpace = urn,
-         .soapAction = urn + QLatin1Char('#') + kOperation,
+         .soapAction = urn + QLatin1Char('#') + operationPlaceholder(),
          .encoding = QStringLiteral("ISO-8859-1"),
          .style = InvokeStyle::Rpc,
          .operations = plainOperations(names({"averbaCTe", "averbaCTe20", "averbaNFe", "averbaNFe20",
@@ -422,7 +448,7 @@ std::vector<ClientUnit> buildUnits()
     units.push_back(wsMde());
     units.push_back(invoiceCare());
     units.push_back(visiLog());
-    units.push_back(safeTrace());
+    units.push_back(wsIntegracaoSafeTrace());
     units.push_back(averbacaoSeguroAtm());
     return units;
 }

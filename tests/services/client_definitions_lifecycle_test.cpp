@@ -61,6 +61,8 @@ void ClientDefinitionsLifecycleTest::loadAndExitTwice()
         plugin::LibExit();
         checkEmpty();
         plugin::unloadModule();
+        if (QTest::currentTestFailed())
+            QFAIL(qPrintable(QStringLiteral("round %1").arg(round)));
         checkEmpty();
     }
 }
@@ -70,6 +72,7 @@ void ClientDefinitionsLifecycleTest::unloadWithoutLibExit()
     plugin::loadModule();
     checkRegisteredOnce();
     plugin::unloadModule();
+    QVERIFY(!QTest::currentTestFailed());
     checkEmpty();
 }
 

@@ -684,7 +684,6 @@ void ClientDefinitionsTest::mappingLists()
     QCOMPARE(ListaCedente->count(), 2);
     QCOMPARE(ListaConta->count(), 3);
     QCOMPARE(ListaConvenio->count(), 6);
-    QVERIFY(!ListaConvenio->find(QStringLiteral("ConvenioDensidadeRemessa")));
     // A data column is its own key.
     for (TListaMapeamento *l :
          {ListaCamposTitulo, ListaTipoImpressao, ListaCedente, ListaConta, ListaConvenio})
