@@ -46,7 +46,8 @@ ARDEL_EXPORT std::int32_t ARDEL_CALL DBSync(std::int32_t ignored1, pg_conn *hand
 ARDEL_EXPORT std::int32_t ARDEL_CALL Ex_F_RDemonstrativoResultadoVendaFaturamento(std::int32_t ignored,
                                                                                  std::uint8_t modal);
 
-// Destroys the module's shared windows and data module.
+// Destroys the module's shared windows and data module and removes its
+// web-service definitions.
 ARDEL_EXPORT std::int32_t ARDEL_CALL LibExit();
 }
 

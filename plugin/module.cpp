@@ -7,6 +7,7 @@
 #include "session/datamodule.h"
 #include "session/db/query.h"
 #include "session/routines.h"
+#include "services/client_definitions.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -103,6 +104,8 @@ QString shortDateFormat()
 
 void loadModule()
 {
+    // The web-service definitions are there before anything else runs.
+    soap::registerClientDefinitions();
     if (!QCoreApplication::instance())
         g_ownQApp = new QApplication(g_argc, g_argv);
     else if (!qobject_cast<QApplication *>(QCoreApplication::instance()))
@@ -134,6 +137,7 @@ void unloadModule()
     g_dateFormat = nullptr;
     delete g_ownQApp;
     g_ownQApp = nullptr;
+    soap::unregisterClientDefinitions(); // a host may unload without LibExit
 }
 
 QString ParametrosSessaoBDE()
@@ -222,6 +226,7 @@ void LibExit()
     LiberaPesquisas();
     destroyVariable(F_Erro);
     destroyVariable(DataModule_Library);
+    soap::unregisterClientDefinitions();
     // F_Erro is gone: failures from now on get the plain box.
     setExceptionHook({});
 }

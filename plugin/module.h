@@ -59,8 +59,9 @@ extern TF_RDemonstrativoResultadoVendaFaturamento *F_RDemonstrativoResultadoVend
 // The module's own short date format ("dd/mm/yyyy" in the ERP's notation).
 QString shortDateFormat();
 
-// Load sequence: the application object (and, for a host without one, a
-// QApplication), the shared windows, the data module, the date format.
+// Load sequence: the web-service definitions, the application object (and,
+// for a host without one, a QApplication), the shared windows, the data
+// module, the date format.
 void loadModule();
 // What is still alive at unload.
 void unloadModule();

@@ -69,9 +69,25 @@ QString Registry::soapActionFor(const InterfaceEntry &entry, const QString &oper
     return action.replace(QStringLiteral("%operationName%"), operation);
 }
 
+const OperationEntry *findOperation(const InterfaceEntry &entry, const QString &operation)
+{
+    auto it = std::find_if(entry.operations.begin(), entry.operations.end(),
+                           [&](const OperationEntry &o) { return o.name == operation; });
+    return it == entry.operations.end() ? nullptr : &*it;
+}
+
 bool hasOperation(const InterfaceEntry &entry, const QString &operation)
 {
-    return entry.operations.contains(operation);
+    return findOperation(entry, operation) != nullptr;
+}
+
+QStringList operationNames(const InterfaceEntry &entry)
+{
+    QStringList names;
+    names.reserve(qsizetype(entry.operations.size()));
+    for (const OperationEntry &o : entry.operations)
+        names << o.name;
+    return names;
 }
 
 } // namespace ardel::soap

@@ -35,9 +35,9 @@ private slots:
     {
         auto &r = Registry::instance();
         r.registerInterface({QStringLiteral("ISDMCep"), QStringLiteral("WS_CEP"), QStringLiteral("urn:a"), {}, {},
-                             InvokeStyle::Rpc, {QStringLiteral("ConsultaCep")}});
+                             InvokeStyle::Rpc, {{.name = QStringLiteral("ConsultaCep")}}});
         r.registerInterface({QStringLiteral("ISDMCep"), QStringLiteral("WS_CEP"), QStringLiteral("urn:U_SDM-ISDMCep"),
-                             {}, QStringLiteral("utf-8"), InvokeStyle::Rpc, {QStringLiteral("ConsultaCep")}});
+                             {}, QStringLiteral("utf-8"), InvokeStyle::Rpc, {{.name = QStringLiteral("ConsultaCep")}}});
         QCOMPARE(r.interfaces().size(), std::size_t(1));
         QCOMPARE(r.findInterface(QStringLiteral("ISDMCep"))->nameSpace, QStringLiteral("urn:U_SDM-ISDMCep"));
         QVERIFY(hasOperation(*r.findInterface(QStringLiteral("ISDMCep")), QStringLiteral("ConsultaCep")));
@@ -49,9 +49,10 @@ private slots:
         auto &r = Registry::instance();
         r.registerInterface({QStringLiteral("ICargas"), QStringLiteral("WSCargas"), {}, {}, {}, InvokeStyle::Document, {}});
         r.registerInterface({QStringLiteral("INFe"), QStringLiteral("WSNFe"), {}, {}, {}, InvokeStyle::Document, {}});
-        r.registerType({QStringLiteral("Carga2"), QStringLiteral("WSCargas"), {}, QStringLiteral("Carga"), false});
-        r.registerType({QStringLiteral("NFeStruct"), QStringLiteral("WS_MDE"), QStringLiteral("urn:U_SDM"),
-                        QStringLiteral("NFeStruct"), false});
+        r.registerType({.className = QStringLiteral("Carga2"), .unit = QStringLiteral("WSCargas"),
+                        .externalName = QStringLiteral("Carga")});
+        r.registerType({.className = QStringLiteral("NFeStruct"), .unit = QStringLiteral("WS_MDE"),
+                        .nameSpace = QStringLiteral("urn:U_SDM"), .externalName = QStringLiteral("NFeStruct")});
         r.unregisterUnit(QStringLiteral("WSCargas"));
         QVERIFY(!r.findInterface(QStringLiteral("ICargas")));
         QVERIFY(!r.findType(QStringLiteral("Carga2")));
