@@ -25,6 +25,7 @@ class Query;
 class LangDispatcher;
 class PreviewSource;
 class TsiLang;
+class TXlsWorkbook;
 
 // Base of every report form: the tool bar with the report actions, the guard
 // that lets only one view or print run at a time, Enter-key navigation and
@@ -81,6 +82,9 @@ public:
     void exportar_excel2(db::Query *Q_Registro, const QString &caminho);
     void exportar_pdf(reportengine::Report *ppRelatorio, const QString &caminho);
     void exportar_relatorio(db::Query *Q_Registro, reportengine::Report *ppRelatorio, int NumeroTotalColunas);
+    // The spreadsheet component of the exports; made on first use, it keeps
+    // its sheets between the exports of this form.
+    TXlsWorkbook *XLS();
 
     QPrinter *printer(); // the printer that B_ConfiguraClick sets up
     QVBoxLayout *clientLayout() const { return m_client; }
@@ -95,12 +99,16 @@ private:
     void VisualizaProtegidoClick(QObject *Sender);
     void ImprimeProtegidoClick(QObject *Sender);
     void runProtected(const std::function<void(QObject *)> &handler, QObject *Sender);
+    // Opens an exported file in the desktop's spreadsheet program, or warns;
+    // the second text is passed along and not used.
+    void abrir_planilha(const QString &arquivo, const QString &parametro);
 
     bool BotaoClicado = false;
     std::function<void(QObject *)> EventoVisualizaFilho;
     std::function<void(QObject *)> EventoImprimeFilho;
     std::unique_ptr<QPrinter> m_printer;
     QVBoxLayout *m_client = nullptr;
+    TXlsWorkbook *m_xls = nullptr;
 };
 
 } // namespace ardel
