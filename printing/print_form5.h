@@ -77,7 +77,22 @@ public:
     void Preview(QObject *Sender, reportengine::Report &Report);
     void Preview(QObject *Sender, PreviewSource &Report);
 
-    // Export to a spreadsheet or a PDF file.
+    // Export to a spreadsheet or a PDF file (rules in printing/export_logic.h).
+    //
+    // exportar_excel2: the open query to a workbook at caminho (replaced
+    // without asking): sheet "Relatório" with a header row and typed cells,
+    // then the empty sheets XLS has gathered, one more per export. Then asks
+    // whether to open it (abrir_planilha). Any failure is answered with the
+    // "Erro ao Gerar Arquivo!" box and goes no further.
+    // exportar_excel: asks before replacing an existing file; one sheet, the
+    // first NumeroTotalColunas fields (0: all), cells typed by parsing their
+    // text in the process's locale, columns widened to their texts; wait
+    // cursor meanwhile; a success box. Failures (std::runtime_error) leave to
+    // the caller with the cursor restored.
+    // exportar_pdf: asks before replacing an existing file, prints the report
+    // to caminho as is (no extension added) and keeps the PDF device on it;
+    // a success box. Report failures leave to the caller.
+    // exportar_relatorio: the modal export dialog for the query and report.
     void exportar_excel(db::Query *Q_Registro, const QString &caminho, int NumeroTotalColunas);
     void exportar_excel2(db::Query *Q_Registro, const QString &caminho);
     void exportar_pdf(reportengine::Report *ppRelatorio, const QString &caminho);

@@ -57,7 +57,7 @@ bool resetPeak()
 // A cell as the floor writes it: no query, no conversion left to do.
 struct RawCell
 {
-    ardel::SheetCell::Kind kind;
+    ardel::SheetCell::Kind kind = ardel::SheetCell::Kind::Empty;
     double number = 0;
     lxw_datetime dt{};
     std::string text;
@@ -79,7 +79,8 @@ RawSheet rawCells(ardel::db::Query &q)
     for (q.first(); !q.eof(); q.next())
         for (int c = 0; c < s.cols; ++c) {
             const ardel::SheetCell cell = ardel::relatorioCell(ardel::readFieldValue(q.field(c)));
-            RawCell r{cell.kind};
+            RawCell r;
+            r.kind = cell.kind;
             r.number = cell.number;
             if (cell.date.isValid())
                 r.dt = {cell.date.year(), cell.date.month(), cell.date.day(), cell.time.hour(), cell.time.minute(),
