@@ -32,7 +32,8 @@ public:
     QToolButton *B_Localiza = nullptr;
 
 public slots:
-    void B_LocalizaClick();
+    // Descendants that override it call this one first.
+    virtual void B_LocalizaClick();
     // Orders the grid's query by the clicked column. The grid's model must be
     // a QueryTableModel. Bind it to a grid with bindTitleClick().
     void CliqueTitulo(QTableView *grid, int column);

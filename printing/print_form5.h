@@ -25,6 +25,7 @@ class Query;
 class LangDispatcher;
 class PreviewSource;
 class TsiLang;
+class TXlsWorkbook;
 
 // Base of every report form: the tool bar with the report actions, the guard
 // that lets only one view or print run at a time, Enter-key navigation and
@@ -76,11 +77,29 @@ public:
     void Preview(QObject *Sender, reportengine::Report &Report);
     void Preview(QObject *Sender, PreviewSource &Report);
 
-    // Export to a spreadsheet or a PDF file.
+    // Export to a spreadsheet or a PDF file (rules in printing/export_logic.h).
+    //
+    // exportar_excel2: the open query to a workbook at caminho (replaced
+    // without asking): sheet "Relatório" with a header row and typed cells,
+    // then the empty sheets XLS has gathered, one more per export. Then asks
+    // whether to open it (abrir_planilha). Any failure is answered with the
+    // "Erro ao Gerar Arquivo!" box and goes no further.
+    // exportar_excel: asks before replacing an existing file; one sheet, the
+    // first NumeroTotalColunas fields (0: all), cells typed by parsing their
+    // text in the process's locale, columns widened to their texts; wait
+    // cursor meanwhile; a success box. Failures (std::runtime_error) leave to
+    // the caller with the cursor restored.
+    // exportar_pdf: asks before replacing an existing file, prints the report
+    // to caminho as is (no extension added) and keeps the PDF device on it;
+    // a success box. Report failures leave to the caller.
+    // exportar_relatorio: the modal export dialog for the query and report.
     void exportar_excel(db::Query *Q_Registro, const QString &caminho, int NumeroTotalColunas);
     void exportar_excel2(db::Query *Q_Registro, const QString &caminho);
     void exportar_pdf(reportengine::Report *ppRelatorio, const QString &caminho);
     void exportar_relatorio(db::Query *Q_Registro, reportengine::Report *ppRelatorio, int NumeroTotalColunas);
+    // The spreadsheet component of the exports; made on first use, it keeps
+    // its sheets between the exports of this form.
+    TXlsWorkbook *XLS();
 
     QPrinter *printer(); // the printer that B_ConfiguraClick sets up
     QVBoxLayout *clientLayout() const { return m_client; }
@@ -95,12 +114,16 @@ private:
     void VisualizaProtegidoClick(QObject *Sender);
     void ImprimeProtegidoClick(QObject *Sender);
     void runProtected(const std::function<void(QObject *)> &handler, QObject *Sender);
+    // Opens an exported file in the desktop's spreadsheet program, or warns;
+    // the second text is passed along and not used.
+    void abrir_planilha(const QString &arquivo, const QString &parametro);
 
     bool BotaoClicado = false;
     std::function<void(QObject *)> EventoVisualizaFilho;
     std::function<void(QObject *)> EventoImprimeFilho;
     std::unique_ptr<QPrinter> m_printer;
     QVBoxLayout *m_client = nullptr;
+    TXlsWorkbook *m_xls = nullptr;
 };
 
 } // namespace ardel

@@ -8,7 +8,7 @@ ARDEL_PACKAGES=(
   build-essential cmake ninja-build pkg-config ccache
   qt6-base-dev qt6-base-dev-tools libqt6printsupport6 libgl-dev
   libpq-dev postgresql-15 libxlsxwriter-dev
-  poppler-utils fonts-liberation fonts-dejavu-core fontconfig
+  poppler-utils python3-openpyxl fonts-liberation fonts-dejavu-core fontconfig
 )
 
 as_root() {
