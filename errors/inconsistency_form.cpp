@@ -6,7 +6,7 @@
 #include "session/db/query.h"
 #include "session/routines.h"
 
-#include "querypipeline.h"
+#include "printing/engine/querypipeline.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>

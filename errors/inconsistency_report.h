@@ -1,6 +1,6 @@
 #pragma once
 
-#include "report.h"
+#include "printing/engine/report.h"
 
 #include <QString>
 

@@ -1,4 +1,4 @@
-#include "querypipeline.h"
+#include "printing/engine/querypipeline.h"
 
 #include "session/db/query.h"
 

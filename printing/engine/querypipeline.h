@@ -1,6 +1,6 @@
 #pragma once
 
-#include "pipeline.h"
+#include "printing/engine/pipeline.h"
 
 namespace ardel::db {
 class Query;

@@ -1,7 +1,7 @@
-#include "report.h"
+#include "printing/engine/report.h"
 
-#include "fill_p.h"
-#include "fonts.h"
+#include "printing/engine/fill_p.h"
+#include "printing/engine/fonts.h"
 
 #include <QFileInfo>
 #include <QPageLayout>

@@ -6,9 +6,9 @@
 // millimetres from the band's top-left corner (the left margin). Filling
 // produces pages (page.h) that a device paints one at a time.
 
-#include "displayformat.h"
-#include "page.h"
-#include "pipeline.h"
+#include "printing/engine/displayformat.h"
+#include "printing/engine/page.h"
+#include "printing/engine/pipeline.h"
 
 #include <QColor>
 #include <QDateTime>

@@ -2,11 +2,11 @@
 // database and read back with positions.
 
 #include "errors/inconsistency_report.h"
-#include "querypipeline.h"
+#include "printing/engine/querypipeline.h"
 #include "scratchdb.h"
 #include "session/db/connection.h"
 #include "session/db/query.h"
-#include "../printing/engine/pdfwords.h"
+#include "tests/printing/engine/pdfwords.h"
 
 #include <QtTest>
 

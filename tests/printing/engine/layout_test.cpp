@@ -1,10 +1,10 @@
 // Small reports over small tables in a private database, written to PDF and
 // read back with their positions.
 
-#include "fonts.h"
-#include "pdfwords.h"
-#include "querypipeline.h"
-#include "report.h"
+#include "printing/engine/fonts.h"
+#include "tests/printing/engine/pdfwords.h"
+#include "printing/engine/querypipeline.h"
+#include "printing/engine/report.h"
 #include "scratchdb.h"
 #include "session/db/connection.h"
 #include "session/db/query.h"
