@@ -2,30 +2,30 @@
 
 #include "printing/engine/pipeline.h"
 
-namespace ardel::db {
+namespace ardel {
+
+namespace db {
 class Query;
 }
-
-namespace reportengine {
 
 // A report pipeline over a database query's dataset. It walks the rows the
 // query offers (only those passing its local filter when filtered) and
 // follows the query's position, which band handlers may also move.
-class QueryPipeline : public Pipeline
+class QueryPipeline : public reportengine::Pipeline
 {
 public:
-    explicit QueryPipeline(ardel::db::Query &query);
+    explicit QueryPipeline(db::Query &query);
 
-    ardel::db::Query &query() const { return m_query; }
+    db::Query &query() const { return m_query; }
 
     int recordCount() const override;
     int recordIndex() const override;
     void moveTo(int index) override;
     int fieldIndex(const QString &name) const override;
-    FieldKind fieldKind(int field) const override;
+    reportengine::FieldKind fieldKind(int field) const override;
     bool isNull(int field) const override;
     QString text(int field) const override;
-    Decimal number(int field) const override;
+    reportengine::Decimal number(int field) const override;
     QDateTime dateTime(int field) const override;
     QByteArray bytes(int field) const override;
     using Pipeline::bytes;
@@ -36,7 +36,7 @@ public:
 
 private:
     bool onRow() const;
-    ardel::db::Query &m_query;
+    db::Query &m_query;
 };
 
-} // namespace reportengine
+} // namespace ardel

@@ -1,12 +1,16 @@
-#include "printing/engine/querypipeline.h"
+#include "printing/query_pipeline.h"
 
 #include "session/db/query.h"
 
-namespace reportengine {
+#include <algorithm>
 
-using ardel::db::FieldType;
+namespace ardel {
 
-QueryPipeline::QueryPipeline(ardel::db::Query &query)
+using db::FieldType;
+using reportengine::Decimal;
+using reportengine::FieldKind;
+
+QueryPipeline::QueryPipeline(db::Query &query)
     : m_query(query)
 {
 }
@@ -126,4 +130,4 @@ QByteArray QueryPipeline::bytes(int field) const
     return m_query.field(field).asBlob();
 }
 
-} // namespace reportengine
+} // namespace ardel
