@@ -51,14 +51,33 @@ bool QueryPipeline::onRow() const
 
 int QueryPipeline::fieldIndex(const QString &name) const
 {
-    if (!m_query.isActive() || !m_query.hasField(name))
-        return -1;
-    return m_query.fieldByName(name).index();
+    if (m_query.isActive())
+        return m_query.hasField(name) ? m_query.fieldByName(name).index() : -1;
+    // A closed query cannot tell its fields: the name is taken on trust and
+    // reads as null until the query opens (layouts bind fields of queries
+    // that the band handlers open while printing).
+    for (int i = 0; i < m_unresolved.size(); ++i)
+        if (m_unresolved[i].compare(name, Qt::CaseInsensitive) == 0)
+            return kUnresolved + i;
+    m_unresolved.push_back(name);
+    return kUnresolved + int(m_unresolved.size()) - 1;
+}
+
+std::optional<db::Field> QueryPipeline::current(int field) const
+{
+    if (!onRow())
+        return std::nullopt;
+    if (field >= kUnresolved)
+        return m_query.fieldByName(m_unresolved.at(field - kUnresolved));
+    return m_query.field(field);
 }
 
 FieldKind QueryPipeline::fieldKind(int field) const
 {
-    switch (m_query.field(field).type()) {
+    const auto f = current(field);
+    if (!f)
+        return FieldKind::Text;
+    switch (f->type()) {
     case FieldType::Integer:
     case FieldType::Float:
         return FieldKind::Number;
@@ -75,59 +94,57 @@ FieldKind QueryPipeline::fieldKind(int field) const
 
 bool QueryPipeline::isNull(int field) const
 {
-    return !onRow() || m_query.field(field).isNull();
+    const auto f = current(field);
+    return !f || f->isNull();
 }
 
 QString QueryPipeline::text(int field) const
 {
-    if (!onRow())
+    const auto f = current(field);
+    if (!f || f->isNull())
         return {};
-    const auto f = m_query.field(field);
-    switch (f.type()) {
+    switch (f->type()) {
     case FieldType::Date:
-        return f.isNull() ? QString() : f.asDate().toString(QStringLiteral("dd/MM/yyyy"));
+        return f->asDate().toString(QStringLiteral("dd/MM/yyyy"));
     case FieldType::Float:
     case FieldType::Integer:
-        return f.isNull() ? QString() : number(field).toString();
+        return number(field).toString();
     default:
-        return f.asString();
+        return f->asString();
     }
 }
 
 Decimal QueryPipeline::number(int field) const
 {
-    if (!onRow())
+    const auto f = current(field);
+    if (!f || f->isNull())
         return {};
-    const auto f = m_query.field(field);
-    if (f.isNull())
-        return {};
-    switch (f.type()) {
+    switch (f->type()) {
     case FieldType::Integer:
-        return Decimal(f.asInteger());
+        return Decimal(f->asInteger());
     case FieldType::Float:
-        return f.isNumeric() ? Decimal::fromString(f.asDecimal()) : Decimal::fromDouble(f.asFloat());
+        return f->isNumeric() ? Decimal::fromString(f->asDecimal()) : Decimal::fromDouble(f->asFloat());
     default:
-        return Decimal::fromString(f.asString());
+        return Decimal::fromString(f->asString());
     }
 }
 
 QDateTime QueryPipeline::dateTime(int field) const
 {
-    if (!onRow())
+    const auto f = current(field);
+    if (!f || f->isNull())
         return {};
-    const auto f = m_query.field(field);
-    if (f.isNull())
-        return {};
-    if (f.type() == FieldType::Date)
-        return QDateTime(f.asDate(), QTime(0, 0));
-    return f.asDateTime();
+    if (f->type() == FieldType::Date)
+        return QDateTime(f->asDate(), QTime(0, 0));
+    return f->asDateTime();
 }
 
 QByteArray QueryPipeline::bytes(int field) const
 {
-    if (!onRow())
+    const auto f = current(field);
+    if (!f)
         return {};
-    return m_query.field(field).asBlob();
+    return f->asBlob();
 }
 
 } // namespace ardel

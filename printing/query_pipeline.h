@@ -2,15 +2,25 @@
 
 #include "printing/engine/pipeline.h"
 
+#include <QStringList>
+
+#include <optional>
+
 namespace ardel {
 
 namespace db {
+class Field;
 class Query;
 }
 
 // A report pipeline over a database query's dataset. It walks the rows the
 // query offers (only those passing its local filter when filtered) and
 // follows the query's position, which band handlers may also move.
+//
+// A closed or empty query has no rows and reads every field as null, so its
+// fields print blank. While the query is open an unknown field name gives -1;
+// while it is closed any name is accepted, and one the query lacks once open
+// raises db::DbError on reading. The query must outlive the pipeline.
 class QueryPipeline : public reportengine::Pipeline
 {
 public:
@@ -35,8 +45,15 @@ public:
     using Pipeline::text;
 
 private:
+    // Indices from here on name fields asked for while the query was closed.
+    static constexpr int kUnresolved = 1 << 20;
+
     bool onRow() const;
+    // The field at the current row; nothing off a row.
+    std::optional<db::Field> current(int field) const;
+
     db::Query &m_query;
+    mutable QStringList m_unresolved;
 };
 
 } // namespace ardel

@@ -1,5 +1,6 @@
 // Reports over queries of a private database: the pipeline walks what the
-// query offers and where it stands. Checked from the PDF.
+// query offers and where it stands, and fields of a query with no row print
+// blank. Checked from the PDF.
 
 #include "printing/engine/report.h"
 #include "printing/query_pipeline.h"
@@ -121,6 +122,57 @@ private slots:
         for (const QString &name : {u"Um"_s, u"Dois"_s, u"Tres"_s, u"Quatro"_s, u"Cinco"_s})
             lines << linesStartingWith(doc, name);
         QCOMPARE(lines, (QStringList{u"Dois 2,20 =Dois"_s, u"Quatro 4,40 =Quatro"_s, u"Cinco 5,50 =Cinco"_s}));
+    }
+
+    // The layouts bind fields of queries that the band handlers open, close
+    // or find empty while printing: with no row the field prints blank.
+    void fieldWithoutRowPrintsBlank_data()
+    {
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<bool>("openAtStart");
+        QTest::addColumn<int>("switchAtLine"); // 0: never; else opens or closes it there
+        QTest::addColumn<QStringList>("expected");
+        const QString total = u"select sum(valor) as total from qp_item"_s;
+        QTest::newRow("open") << total << true << 0 << QStringList{u"Linha 1 16,50 fim"_s, u"Linha 2 16,50 fim"_s};
+        QTest::newRow("closed") << total << false << 0 << QStringList{u"Linha 1 fim"_s, u"Linha 2 fim"_s};
+        QTest::newRow("empty") << u"select valor as total from qp_item where n > 99"_s << true << 0
+                               << QStringList{u"Linha 1 fim"_s, u"Linha 2 fim"_s};
+        QTest::newRow("opened on the second line") << total << false << 2
+                                                   << QStringList{u"Linha 1 fim"_s, u"Linha 2 16,50 fim"_s};
+        QTest::newRow("closed on the second line") << total << true << 2
+                                                   << QStringList{u"Linha 1 16,50 fim"_s, u"Linha 2 fim"_s};
+    }
+
+    void fieldWithoutRowPrintsBlank()
+    {
+        QFETCH(QString, sql);
+        QFETCH(bool, openAtStart);
+        QFETCH(int, switchAtLine);
+        QFETCH(QStringList, expected);
+        auto totals = query(sql, openAtStart);
+        QueryPipeline tp(*totals);
+        MemoryPipeline lines({{u"n"_s, FieldKind::Number}});
+        lines.addRow({1});
+        lines.addRow({2});
+
+        Report r;
+        r.pipeline = &lines;
+        r.detail().height = 5;
+        place(r.detail().add<Label>(QString(), u"Linha"_s), 0, 10);
+        place(r.detail().add<DBText>(u"n"_s, &lines, u"n"_s), 10, 10);
+        place(r.detail().add<DBText>(u"total"_s, &tp, u"total"_s, u"#,0.00"_s), 20, 30, Align::Right);
+        place(r.detail().add<Label>(QString(), u"fim"_s), 60, 10);
+        r.detail().beforePrint = [&] {
+            if (lines.recordIndex() + 1 != switchAtLine)
+                return;
+            if (totals->isActive())
+                totals->close();
+            else
+                totals->open();
+        };
+        r.writePdf(pdf(u"blank"_s));
+        const auto doc = pdfwords::read(pdf(u"blank"_s));
+        QCOMPARE(linesStartingWith(doc, u"Linha"_s), expected);
     }
 
     // A name the open query lacks is a layout error, not a blank.
