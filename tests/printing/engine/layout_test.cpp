@@ -8,7 +8,6 @@
 #include <QBuffer>
 #include <QImage>
 #include <QPainter>
-#include <QPrinter>
 #include <QtTest>
 
 using namespace reportengine;
@@ -57,6 +56,25 @@ MemoryPipeline series(const QString &column, int count, FieldKind kind = FieldKi
         p.addRow({prefix.isEmpty() ? QVariant(n) : QVariant(prefix + QString::number(n))});
     return p;
 }
+
+// Gives no printer: the user cancelled the print dialog.
+struct CancellingProvider : PrinterProvider
+{
+    int asked = 0;
+    QPrinter *printerFor(Report &, QWidget *) override
+    {
+        ++asked;
+        return nullptr;
+    }
+};
+
+// Installs a printer provider for one scope.
+struct ProviderScope
+{
+    PrinterProvider *before;
+    explicit ProviderScope(PrinterProvider *p) : before(Report::setPrinterProvider(p)) {}
+    ~ProviderScope() { Report::setPrinterProvider(before); }
+};
 
 Label *label(Band &b, const QString &text, double left, double top, double width, double size = 7,
              bool bold = false, Align a = Align::Left)
@@ -544,8 +562,9 @@ private slots:
         QCOMPARE(rows.size() - 2, doc.pageCount());
         QVERIFY(rows[2].simplified().section(u' ', 3, 4) == QLatin1String("40 20"));
     }
-    // "PDFFile", "Printer" (here printing to a file) and "Screen" give the
-    // same pages: one routine paints them all.
+    // "PDFFile", "Printer" (through a provider that prints into a PDF file
+    // and asks nothing) and the pages "Screen" gets show the same words at
+    // the same places: one routine paints them all.
     void devicesShowTheSamePages()
     {
         MemoryPipeline p = items();
@@ -561,40 +580,105 @@ private slots:
         QVERIFY(r.print());
         const auto a = pdfwords::read(r.pdfFileName);
 
-        QPrinter printer(QPrinter::HighResolution);
-        printer.setOutputFormat(QPrinter::PdfFormat);
-        printer.setOutputFileName(pdf(QStringLiteral("device_printer")));
-        QVERIFY(r.printTo(printer));
-        const auto b = pdfwords::read(pdf(QStringLiteral("device_printer")));
+        PdfPrinterProvider printer(pdf(QStringLiteral("device_printer")));
+        {
+            ProviderScope scope(&printer);
+            r.device = Device::Printer;
+            QVERIFY(r.print());
+        }
+        const auto b = pdfwords::read(printer.fileName());
 
-        int shown = 0;
-        Report::setScreenViewer([&](Report &rep) {
-            PageDocument doc;
-            rep.run(doc);
-            shown = doc.pageCount();
-        });
+        PageDocument shown;
+        Report::setScreenViewer([&](Report &rep) { rep.run(shown); });
         r.device = Device::Screen;
         QVERIFY(r.print());
         Report::setScreenViewer({});
+        pdfwords::paintIntoPdf(
+            pdf(QStringLiteral("device_screen")), shown.pageCount(), [&](int i) { return shown.pageSize(i); },
+            [&](int i, QPainter &painter, double pxPerMm) { shown.paintPage(i, painter, pxPerMm); });
+        const auto c = pdfwords::read(pdf(QStringLiteral("device_screen")));
 
         QCOMPARE(a.pageCount(), 2);
-        QCOMPARE(b.pageCount(), a.pageCount());
-        QCOMPARE(shown, a.pageCount());
-        QCOMPARE(b.words.size(), a.words.size());
-        for (int i = 0; i < a.words.size(); ++i) {
-            QCOMPARE(b.words[i].text, a.words[i].text);
-            QVERIFY(std::abs(b.words[i].xMin - a.words[i].xMin) < 0.1);
-            QVERIFY(std::abs(b.words[i].yMin - a.words[i].yMin) < 0.1);
-        }
+        QVERIFY(a.words.size() > 60);
+        const QString printed = pdfwords::difference(b, a);
+        QVERIFY2(printed.isEmpty(), qPrintable(printed));
+        const QString screen = pdfwords::difference(c, a);
+        QVERIFY2(screen.isEmpty(), qPrintable(screen));
         QVERIFY(std::abs(a.pages[0].height() - 297) < 0.5);
+        QVERIFY(std::abs(b.pages[0].height() - 297) < 0.5);
 
-        // Without a viewer the screen device says so instead of doing nothing.
+        // Without a viewer or a provider the device says so instead of doing nothing.
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error, r.print());
+        r.device = Device::Printer;
+        QCOMPARE(Report::printerProvider(), nullptr);
         QVERIFY_THROWS_EXCEPTION(std::runtime_error, r.print());
         // An unwritable PDF path is an error, not a silent success.
         r.device = Device::PdfFile;
         r.pdfFileName = QStringLiteral("/nonexistent-dir/x.pdf");
         QVERIFY_THROWS_EXCEPTION(std::runtime_error, r.print());
     }
+
+    // The provider decides: the page range it asks for prints those pages
+    // as they stand in the whole report; a provider that gives no printer
+    // cancels the print, which then runs no band.
+    void printerProviderDecides_data()
+    {
+        QTest::addColumn<int>("from");
+        QTest::addColumn<int>("to");
+        QTest::addColumn<QList<int>>("pages");
+        QTest::newRow("every page") << 0 << 0 << QList<int>{1, 2, 3};
+        QTest::newRow("second page") << 2 << 2 << QList<int>{2};
+        QTest::newRow("from the second") << 2 << 3 << QList<int>{2, 3};
+    }
+
+    void printerProviderDecides()
+    {
+        QFETCH(int, from);
+        QFETCH(int, to);
+        QFETCH(QList<int>, pages);
+        MemoryPipeline p = items();
+        Report r;
+        r.pipeline = &p;
+        pageFrame(r, QStringLiteral("Faixa"));
+        r.page.orientation = Orientation::Landscape;
+        r.detail().height = 5;
+        field(r.detail(), &p, QStringLiteral("texto"), 10, 0, 60, {}, Align::Left);
+        r.writePdf(pdf(QStringLiteral("range_all")));
+        const auto all = pdfwords::read(pdf(QStringLiteral("range_all")));
+        QCOMPARE(all.pageCount(), 3);
+
+        PdfPrinterProvider printer(pdf(QStringLiteral("range")));
+        printer.setPageRange(from, to);
+        ProviderScope scope(&printer);
+        r.device = Device::Printer;
+        QVERIFY(r.print());
+        const auto got = pdfwords::read(printer.fileName());
+        // The asked pages of the whole report, numbered as the printed file numbers them.
+        pdfwords::Doc want;
+        for (int i = 0; i < pages.size(); ++i) {
+            want.pages << all.pages[pages[i] - 1];
+            for (auto w : all.words)
+                if (w.page == pages[i]) {
+                    w.page = i + 1;
+                    want.words << w;
+                }
+        }
+        const QString diff = pdfwords::difference(got, want);
+        QVERIFY2(diff.isEmpty(), qPrintable(diff));
+        for (const QSizeF &size : got.pages)
+            QVERIFY(size.width() > size.height());
+
+        CancellingProvider cancel;
+        Report::setPrinterProvider(&cancel);
+        int runs = 0;
+        r.beforePrint = [&] { ++runs; };
+        QFile::remove(printer.fileName());
+        QVERIFY(!r.print());
+        QCOMPARE(cancel.asked, 1);
+        QCOMPARE(runs, 0);
+        QVERIFY(!QFile::exists(printer.fileName()));
+    }
+
     // Layouts name Arial and Verdana; the PDF embeds the metric-compatible
     // faces installed by the set-up.
     void fontsResolveToInstalledFaces()
