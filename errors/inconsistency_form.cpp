@@ -3,10 +3,9 @@
 #include "session/guard.h"
 #include "errors/inconsistency_report.h"
 #include "forms/query_grid_model.h"
+#include "printing/query_pipeline.h"
 #include "session/db/query.h"
 #include "session/routines.h"
-
-#include "querypipeline.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -119,7 +118,7 @@ void TF_ProcessarContabilizacaoInconsistencia::refreshGrid()
 void TF_ProcessarContabilizacaoInconsistencia::B_ImprimeClick()
 {
     const int row = m_query->recNo();
-    reportengine::QueryPipeline Q_Relatorio(*m_query);
+    QueryPipeline Q_Relatorio(*m_query);
     InconsistencyReport report(Q_Relatorio);
     report.sEmpresaContabil = sEmpresaContabil;
     report.sPeriodoContabil = sPeriodoContabil;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "report.h"
+#include "printing/engine/report.h"
 
 #include <QString>
 
@@ -30,7 +30,8 @@ public:
 
     void RelatorioBeforePrint();
 
-    // Output device "Printer": the print dialog, then the printer.
+    // Output device "Printer": the printer that the installed printer
+    // provider gives (the print dialog in the module); false when cancelled.
     bool printToPrinter(QWidget *parent = nullptr);
 };
 

@@ -3,6 +3,7 @@
 #include "errors/error_form.h"
 #include "session/guard.h"
 #include "forms/pesquisas.h"
+#include "printing/print_dialog_provider.h"
 #include "reports/sales_result/report_form_shell.h"
 #include "session/datamodule.h"
 #include "session/db/query.h"
@@ -119,6 +120,8 @@ void loadModule()
     DataModule_Library = new TDataModule_Library(g_app);
 
     g_dateFormat = new QString(QStringLiteral("dd/MM/yyyy"));
+    // The report engine shows no dialog itself: printing asks here.
+    installPrintDialog();
 }
 
 void unloadModule()
@@ -128,6 +131,7 @@ void unloadModule()
     if (g_app && qApp && qApp->property(kAppProperty).value<QObject *>() == g_app)
         qApp->setProperty(kAppProperty, QVariant());
     setExceptionHook({});
+    uninstallPrintDialog();
     F_RDemonstrativoResultadoVendaFaturamento = nullptr;
     F_Erro = nullptr;
     DataModule_Library = nullptr;

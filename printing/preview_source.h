@@ -21,7 +21,8 @@ public:
     virtual QSizeF pageSizeMm(int index) const = 0;
     // Paints the page with its top-left corner at the painter's origin.
     virtual void paintPage(int index, QPainter &painter, double pixelsPerMm) const = 0;
-    // Sends the report to the printer through the engine's print dialog.
+    // Sends the report to the printer; the installed printer provider picks
+    // it (in the module: the print dialog).
     virtual void print(QWidget *parent) = 0;
 };
 

@@ -17,6 +17,6 @@ void ReportPreviewSource::paintPage(int index, QPainter &painter, double pixelsP
     m_pages.paintPage(index, painter, pixelsPerMm);
 }
 
-void ReportPreviewSource::print(QWidget *parent) { m_report.printWithDialog(parent); }
+void ReportPreviewSource::print(QWidget *parent) { m_report.printToPrinter(parent); }
 
 } // namespace ardel

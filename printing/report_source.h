@@ -11,8 +11,9 @@ class Report;
 namespace ardel {
 
 // A report of the engine as the preview shows it: generated into pages kept
-// in memory, each painted by the engine's own paint routine, printed through
-// the engine's print dialog.
+// in memory, each painted by the engine's own paint routine, printed on the
+// printer that the installed printer provider gives (the print dialog in
+// the module).
 class ReportPreviewSource final : public PreviewSource
 {
 public:

@@ -9,9 +9,9 @@
 //   engine_pdf_bench [pages=2000] [memoryPages=5000]
 //   engine_pdf_bench --memory <pages> <pdf|screen>   (child)
 
-#include "fonts.h"
-#include "page.h"
-#include "report.h"
+#include "printing/engine/fonts.h"
+#include "printing/engine/page.h"
+#include "printing/engine/report.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -1,6 +1,6 @@
-#include "fill_p.h"
-#include "fonts.h"
-#include "report.h"
+#include "printing/engine/fill_p.h"
+#include "printing/engine/fonts.h"
+#include "printing/engine/report.h"
 
 #include <QBuffer>
 #include <QImageReader>

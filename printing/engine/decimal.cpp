@@ -1,4 +1,4 @@
-#include "decimal.h"
+#include "printing/engine/decimal.h"
 
 #include <QLocale>
 #include <cmath>

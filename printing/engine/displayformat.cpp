@@ -1,4 +1,4 @@
-#include "displayformat.h"
+#include "printing/engine/displayformat.h"
 
 namespace reportengine {
 

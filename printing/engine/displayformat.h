@@ -5,7 +5,7 @@
 // patterns like 'dd/mm/yyyy hh:nn'. Digits are rounded half away from zero on
 // the decimal value, separators come from the process's locale.
 
-#include "decimal.h"
+#include "printing/engine/decimal.h"
 
 #include <QDateTime>
 #include <QLocale>

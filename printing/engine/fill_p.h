@@ -2,7 +2,7 @@
 
 // Internal to the engine: what components draw into while a report fills.
 
-#include "page.h"
+#include "printing/engine/page.h"
 
 #include <QDateTime>
 

@@ -1,4 +1,4 @@
-#include "fonts.h"
+#include "printing/engine/fonts.h"
 
 #include <QFontDatabase>
 #include <QImage>

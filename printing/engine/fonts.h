@@ -4,7 +4,7 @@
 // and measured once against a fixed high-resolution reference so that a
 // wrapped line breaks at the same word on screen, printer and PDF.
 
-#include "page.h"
+#include "printing/engine/page.h"
 
 #include <QFont>
 #include <QFontMetricsF>

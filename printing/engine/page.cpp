@@ -1,6 +1,6 @@
-#include "page.h"
+#include "printing/engine/page.h"
 
-#include "fonts.h"
+#include "printing/engine/fonts.h"
 
 #include <QPaintDevice>
 #include <QPainter>

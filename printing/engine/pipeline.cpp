@@ -1,4 +1,4 @@
-#include "pipeline.h"
+#include "printing/engine/pipeline.h"
 
 #include <stdexcept>
 

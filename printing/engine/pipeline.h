@@ -1,6 +1,6 @@
 #pragma once
 
-#include "decimal.h"
+#include "printing/engine/decimal.h"
 
 #include <QByteArray>
 #include <QDateTime>

@@ -1,20 +1,20 @@
-#include "report.h"
+#include "printing/engine/report.h"
 
-#include "fill_p.h"
-#include "fonts.h"
+#include "printing/engine/fill_p.h"
+#include "printing/engine/fonts.h"
 
 #include <QFileInfo>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QPrintDialog>
 #include <QPrinter>
 #include <QStandardPaths>
 
 #include <algorithm>
 #include <map>
 #include <stdexcept>
+#include <utility>
 
 namespace reportengine {
 
@@ -28,6 +28,12 @@ Report::ScreenViewer &screenViewer()
 {
     static Report::ScreenViewer v;
     return v;
+}
+
+PrinterProvider *&installedPrinterProvider()
+{
+    static PrinterProvider *p = nullptr;
+    return p;
 }
 
 template<class F>
@@ -723,10 +729,15 @@ void Report::writePdf(const QString &fileName)
         throw std::runtime_error("no page was written to " + fileName.toStdString());
 }
 
+QPageLayout Report::pageLayout() const
+{
+    return layoutFor(page.pageSize());
+}
+
 bool Report::printTo(QPrinter &printer)
 {
     printer.setFullPage(true);
-    printer.setPageLayout(layoutFor(page.pageSize()));
+    printer.setPageLayout(pageLayout());
     int from = 0, to = 0;
     if (printer.printRange() == QPrinter::PageRange) {
         from = printer.fromPage();
@@ -737,18 +748,15 @@ bool Report::printTo(QPrinter &printer)
     return true;
 }
 
-bool Report::printWithDialog(QWidget *parent)
+bool Report::printToPrinter(QWidget *parent)
 {
-    QPrinter printer(QPrinter::HighResolution);
-    if (!printerName.isEmpty())
-        printer.setPrinterName(printerName);
-    printer.setPageLayout(layoutFor(page.pageSize()));
-    QPrintDialog dlg(&printer, parent);
-    dlg.setOption(QAbstractPrintDialog::PrintToFile, allowPrintToFile);
-    dlg.setOption(QAbstractPrintDialog::PrintPageRange, true);
-    if (dlg.exec() != QDialog::Accepted)
+    PrinterProvider *provider = installedPrinterProvider();
+    if (!provider)
+        throw std::runtime_error("no printer provider is installed");
+    QPrinter *printer = provider->printerFor(*this, parent);
+    if (!printer)
         return false;
-    return printTo(printer);
+    return printTo(*printer);
 }
 
 bool Report::print(QWidget *parent)
@@ -760,7 +768,7 @@ bool Report::print(QWidget *parent)
         screenViewer()(*this);
         return true;
     case Device::Printer:
-        return printWithDialog(parent);
+        return printToPrinter(parent);
     case Device::PdfFile:
         writePdf(pdfFileName);
         return true;
@@ -771,6 +779,46 @@ bool Report::print(QWidget *parent)
 void Report::setScreenViewer(ScreenViewer viewer)
 {
     screenViewer() = std::move(viewer);
+}
+
+PrinterProvider *Report::setPrinterProvider(PrinterProvider *provider)
+{
+    return std::exchange(installedPrinterProvider(), provider);
+}
+
+PrinterProvider *Report::printerProvider()
+{
+    return installedPrinterProvider();
+}
+
+// ---- PdfPrinterProvider -------------------------------------------------------
+
+PdfPrinterProvider::PdfPrinterProvider(QString fileName)
+    : m_fileName(std::move(fileName))
+{
+}
+
+PdfPrinterProvider::~PdfPrinterProvider() = default;
+
+void PdfPrinterProvider::setPageRange(int from, int to)
+{
+    m_from = from;
+    m_to = to;
+}
+
+QPrinter *PdfPrinterProvider::printerFor(Report &report, QWidget *)
+{
+    // A new printer per print: a PDF printer writes its file once.
+    m_printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    m_printer->setOutputFormat(QPrinter::PdfFormat);
+    m_printer->setOutputFileName(m_fileName);
+    m_printer->setDocName(report.name);
+    m_printer->setPageLayout(report.pageLayout());
+    if (m_from > 0 || m_to > 0) {
+        m_printer->setPrintRange(QPrinter::PageRange);
+        m_printer->setFromTo(m_from, m_to);
+    }
+    return m_printer.get();
 }
 
 } // namespace reportengine

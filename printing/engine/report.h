@@ -6,9 +6,9 @@
 // millimetres from the band's top-left corner (the left margin). Filling
 // produces pages (page.h) that a device paints one at a time.
 
-#include "displayformat.h"
-#include "page.h"
-#include "pipeline.h"
+#include "printing/engine/displayformat.h"
+#include "printing/engine/page.h"
+#include "printing/engine/pipeline.h"
 
 #include <QColor>
 #include <QDateTime>
@@ -20,6 +20,7 @@
 #include <memory>
 #include <vector>
 
+class QPageLayout;
 class QPrinter;
 class QWidget;
 
@@ -380,6 +381,37 @@ struct PageSetup
 
 enum class Device { Screen, Printer, PdfFile };
 
+// Decides which printer a print goes to. The engine asks nobody: the
+// application's provider shows the print dialog, tests and batch runs hand
+// over a printer that writes a PDF file.
+class PrinterProvider
+{
+public:
+    virtual ~PrinterProvider() = default;
+    // The printer for one print of `report`, owned by the provider and kept
+    // until the print has ended; nullptr when the print is cancelled.
+    // `parent` is the window the print was asked from (may be null).
+    virtual QPrinter *printerFor(Report &report, QWidget *parent) = 0;
+};
+
+// Prints into a PDF file without asking: for tests and batch runs.
+class PdfPrinterProvider final : public PrinterProvider
+{
+public:
+    explicit PdfPrinterProvider(QString fileName);
+    ~PdfPrinterProvider() override;
+    const QString &fileName() const { return m_fileName; }
+    // Only pages from..to (1-based, inclusive), as a page range asked in a
+    // print dialog; 0, 0 prints every page.
+    void setPageRange(int from, int to);
+    QPrinter *printerFor(Report &report, QWidget *parent) override;
+
+private:
+    QString m_fileName;
+    int m_from = 0, m_to = 0;
+    std::unique_ptr<QPrinter> m_printer;
+};
+
 class Report
 {
 public:
@@ -430,12 +462,18 @@ public:
     // Writes a PDF with embedded font subsets; throws std::runtime_error
     // when the file cannot be written.
     void writePdf(const QString &fileName);
-    // Prints page by page on the printer; with a dialog when parent/interactive.
-    // Returns false when the user cancels the dialog.
+    // Paper size and orientation of the report, without margins (the bands
+    // are placed on the whole sheet).
+    QPageLayout pageLayout() const;
+    // Prints page by page on the printer, within its page range when it has
+    // one. Throws std::runtime_error when painting cannot start.
     bool printTo(QPrinter &printer);
-    bool printWithDialog(QWidget *parent = nullptr);
+    // Prints on the printer that the installed provider gives; false when
+    // it gives none (the print was cancelled). Throws std::runtime_error
+    // when no provider is installed.
+    bool printToPrinter(QWidget *parent = nullptr);
     // Sends the report to its device. Screen goes to the viewer installed
-    // with setScreenViewer; Printer shows the print dialog first.
+    // with setScreenViewer, Printer to the installed printer provider.
     bool print(QWidget *parent = nullptr);
 
     // Pages of the last (or current) run.
@@ -444,6 +482,10 @@ public:
 
     using ScreenViewer = std::function<void(Report &)>;
     static void setScreenViewer(ScreenViewer viewer);
+    // The provider every print asks for its printer; not owned, nullptr for
+    // none. Returns the one installed before.
+    static PrinterProvider *setPrinterProvider(PrinterProvider *provider);
+    static PrinterProvider *printerProvider();
 
 private:
     friend class Filler;

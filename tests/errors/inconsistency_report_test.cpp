@@ -2,11 +2,11 @@
 // database and read back with positions.
 
 #include "errors/inconsistency_report.h"
-#include "querypipeline.h"
+#include "printing/query_pipeline.h"
 #include "scratchdb.h"
 #include "session/db/connection.h"
 #include "session/db/query.h"
-#include "../printing/engine/pdfwords.h"
+#include "tests/printing/engine/pdfwords.h"
 
 #include <QtTest>
 
@@ -71,7 +71,7 @@ private slots:
         q.setSql(ardel::InconsistencyReport::querySql());
         q.open();
         QCOMPARE(q.recordCount(), 73);
-        QueryPipeline Q_Relatorio(q);
+        ardel::QueryPipeline Q_Relatorio(q);
         ardel::InconsistencyReport rep(Q_Relatorio);
         rep.sEmpresaContabil = QStringLiteral("EMPRESA TESTE LTDA");
         rep.sPeriodoContabil = QStringLiteral("14/12/2026 a 14/12/2026");

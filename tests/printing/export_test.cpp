@@ -4,7 +4,7 @@
 
 #include "engine/pdfwords.h"
 
-#include "printing/engine/querypipeline.h"
+#include "printing/query_pipeline.h"
 #include "printing/engine/report.h"
 #include "printing/print_form5.h"
 #include "printing/relatorio_exportar.h"
@@ -209,14 +209,14 @@ private:
     struct ItemReport
     {
         std::unique_ptr<Query> query;
-        std::unique_ptr<reportengine::QueryPipeline> pipeline;
+        std::unique_ptr<ardel::QueryPipeline> pipeline;
         reportengine::Report report;
     };
     std::unique_ptr<ItemReport> itemReport()
     {
         auto r = std::make_unique<ItemReport>();
         r->query = open(QStringLiteral("select nome from exp_item where nome is not null order by ordem"));
-        r->pipeline = std::make_unique<reportengine::QueryPipeline>(*r->query);
+        r->pipeline = std::make_unique<ardel::QueryPipeline>(*r->query);
         r->report.pipeline = r->pipeline.get();
         r->report.title().height = 10;
         auto *title = r->report.title().add<reportengine::Label>(QString(), QStringLiteral("Itens exportados"));

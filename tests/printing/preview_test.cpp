@@ -6,6 +6,7 @@
 #include "printing/preview.h"
 #include "printing/engine/pipeline.h"
 #include "printing/engine/report.h"
+#include "tests/printing/engine/pdfwords.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -376,6 +377,58 @@ private slots:
         }));
         QCOMPARE(w.ppViewer1->source(), nullptr);
         ardel::setDefaultErrorBox({});
+    }
+
+    // Printing from the preview asks the installed printer provider, here
+    // one that writes a PDF and shows no dialog: the printed pages carry the
+    // words of the pages the preview generated, at the same places, as does
+    // the report written straight to PDF.
+    void printGoesThroughTheProvider()
+    {
+        reportengine::MemoryPipeline rows;
+        rows.addColumn(QStringLiteral("n"), reportengine::FieldKind::Number);
+        for (int i = 1; i <= 40; ++i)
+            rows.addRow({i * 1000 + 0.5});
+        reportengine::Report report;
+        report.pipeline = &rows;
+        report.page.orientation = reportengine::Orientation::Landscape;
+        report.detail().height = 8;
+        report.detail().add<reportengine::Label>(QString(), QStringLiteral("Linha"))->setGeometry(10, 0, 20, 5);
+        report.detail()
+            .add<reportengine::DBText>(QStringLiteral("n"), &rows, QStringLiteral("n"), QStringLiteral("#,0.00"))
+            ->setGeometry(40, 0, 40, 5);
+        report.pageFooter().height = 6;
+        report.pageFooter()
+            .add<reportengine::SystemVariable>(QString(), reportengine::SystemValue::PageNofM)
+            ->setGeometry(200, 0, 40, 5);
+
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        reportengine::PdfPrinterProvider printer(dir.filePath(QStringLiteral("printed.pdf")));
+        reportengine::PrinterProvider *before = reportengine::Report::setPrinterProvider(&printer);
+        const QString shownPdf = dir.filePath(QStringLiteral("shown.pdf"));
+        TF_Preview w;
+        const bool closed = insideExecute(w, report, [&] {
+            const ardel::PreviewSource *source = w.ppViewer1->source();
+            pdfwords::paintIntoPdf(
+                shownPdf, source->pageCount(), [&](int i) { return source->pageSizeMm(i); },
+                [&](int i, QPainter &painter, double pxPerMm) { source->paintPage(i, painter, pxPerMm); });
+            w.B_Imprime->click();
+            w.B_Sair->click();
+        });
+        reportengine::Report::setPrinterProvider(before);
+        QVERIFY(closed);
+        report.writePdf(dir.filePath(QStringLiteral("written.pdf")));
+
+        const auto shown = pdfwords::read(shownPdf);
+        const auto printed = pdfwords::read(printer.fileName());
+        const auto written = pdfwords::read(dir.filePath(QStringLiteral("written.pdf")));
+        QCOMPARE(shown.pageCount(), 2);
+        QCOMPARE(shown.find(QStringLiteral("Linha")).size(), 40);
+        const QString asShown = pdfwords::difference(printed, shown);
+        QVERIFY2(asShown.isEmpty(), qPrintable(asShown));
+        const QString asWritten = pdfwords::difference(printed, written);
+        QVERIFY2(asWritten.isEmpty(), qPrintable(asWritten));
     }
 
     // The engine's "Screen" device opens the preview window.

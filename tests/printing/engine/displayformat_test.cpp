@@ -1,6 +1,6 @@
-#include "decimal.h"
-#include "displayformat.h"
-#include "report.h"
+#include "printing/engine/decimal.h"
+#include "printing/engine/displayformat.h"
+#include "printing/engine/report.h"
 
 #include <QtTest>
 

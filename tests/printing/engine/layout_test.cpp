@@ -1,25 +1,80 @@
-// Small reports over small tables in a private database, written to PDF and
-// read back with their positions.
+// Small reports over small in-memory tables, written to PDF and read back
+// with their positions. No database: the engine knows only pipelines.
 
-#include "fonts.h"
-#include "pdfwords.h"
-#include "querypipeline.h"
-#include "report.h"
-#include "scratchdb.h"
-#include "session/db/connection.h"
-#include "session/db/query.h"
+#include "printing/engine/fonts.h"
+#include "printing/engine/report.h"
+#include "tests/printing/engine/pdfwords.h"
 
 #include <QBuffer>
 #include <QImage>
 #include <QPainter>
-#include <QPrinter>
 #include <QtTest>
 
 using namespace reportengine;
-using ardel::db::Connection;
-using ardel::db::Query;
+using namespace Qt::StringLiterals;
 
 namespace {
+
+// Sales lines of two days: in date, agent (descending), product order, or
+// in date, product order.
+MemoryPipeline sales(bool byProduct = false)
+{
+    QVector<QVector<QVariant>> rows = {
+        {QDate(2026, 3, 2), 42, u"Parafuso"_s, u"10"_s, u"1234.50"_s},
+        {QDate(2026, 3, 2), 42, u"Porca"_s, u"3"_s, u"0.125"_s},
+        {QDate(2026, 3, 2), 7, u"Arruela"_s, u"5"_s, u"-20.00"_s},
+        {QDate(2026, 3, 3), 42, u"Parafuso"_s, u"1"_s, u"2.675"_s},
+        {QDate(2026, 3, 3), 42, u"Prego"_s, u"0"_s, u"100.00"_s},
+    };
+    if (byProduct)
+        std::stable_sort(rows.begin(), rows.end(), [](const auto &a, const auto &b) {
+            return std::pair(a[0].toDate(), a[2].toString()) < std::pair(b[0].toDate(), b[2].toString());
+        });
+    MemoryPipeline p({{u"data"_s, FieldKind::Date}, {u"agente"_s, FieldKind::Number}, {u"produto"_s, FieldKind::Text},
+                      {u"qtde"_s, FieldKind::Number}, {u"valor"_s, FieldKind::Number}});
+    for (const auto &r : rows)
+        p.addRow(r);
+    return p;
+}
+
+// Three groups of 30 numbered lines.
+MemoryPipeline items()
+{
+    MemoryPipeline p({{u"grupo"_s, FieldKind::Number}, {u"n"_s, FieldKind::Number}, {u"texto"_s, FieldKind::Text}});
+    for (int g = 1; g <= 3; ++g)
+        for (int n = 1; n <= 30; ++n)
+            p.addRow({g, n, u"Linha %1-%2"_s.arg(g).arg(n)});
+    return p;
+}
+
+// One column of the numbers 1..count (as texts after a prefix, when given).
+MemoryPipeline series(const QString &column, int count, FieldKind kind = FieldKind::Number,
+                      const QString &prefix = {})
+{
+    MemoryPipeline p({{column, kind}});
+    for (int n = 1; n <= count; ++n)
+        p.addRow({prefix.isEmpty() ? QVariant(n) : QVariant(prefix + QString::number(n))});
+    return p;
+}
+
+// Gives no printer: the user cancelled the print dialog.
+struct CancellingProvider : PrinterProvider
+{
+    int asked = 0;
+    QPrinter *printerFor(Report &, QWidget *) override
+    {
+        ++asked;
+        return nullptr;
+    }
+};
+
+// Installs a printer provider for one scope.
+struct ProviderScope
+{
+    PrinterProvider *before;
+    explicit ProviderScope(PrinterProvider *p) : before(Report::setPrinterProvider(p)) {}
+    ~ProviderScope() { Report::setPrinterProvider(before); }
+};
 
 Label *label(Band &b, const QString &text, double left, double top, double width, double size = 7,
              bool bold = false, Align a = Align::Left)
@@ -74,8 +129,6 @@ class LayoutTest : public QObject
     Q_OBJECT
 
 private:
-    std::unique_ptr<testsupport::ScratchDb> m_db;
-    std::unique_ptr<Connection> m_conn;
     QTemporaryDir m_dir;
 
     // ENGINE_TEST_OUT keeps the PDFs for a look.
@@ -85,55 +138,18 @@ private:
         return (keep.isEmpty() ? m_dir.path() : keep) + u'/' + name + QStringLiteral(".pdf");
     }
 
-    std::unique_ptr<Query> open(const QString &sql)
-    {
-        auto q = std::make_unique<Query>(*m_conn);
-        q->setSql(sql);
-        q->open();
-        return q;
-    }
-
 private slots:
     void initTestCase()
     {
         QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
-        m_db = std::make_unique<testsupport::ScratchDb>();
-        m_db->exec(R"(
-            create table eng_venda (data date, agente int, produto text, qtde numeric, valor numeric);
-            insert into eng_venda values
-              ('2026-03-02', 42, 'Parafuso', 10, 1234.50),
-              ('2026-03-02', 42, 'Porca', 3, 0.125),
-              ('2026-03-02', 7, 'Arruela', 5, -20.00),
-              ('2026-03-03', 42, 'Parafuso', 1, 2.675),
-              ('2026-03-03', 42, 'Prego', 0, 100.00);
-            create table eng_devol (data date, tipo text, valor numeric);
-            insert into eng_devol values
-              ('2026-03-02', 'Devolucao', 30.00),
-              ('2026-03-02', 'Bonificacao', 4.50),
-              ('2026-03-04', 'Devolucao', 999.00);
-            create table eng_item (grupo int, n int, texto text);
-            insert into eng_item select g, n, 'Linha ' || g || '-' || n
-              from generate_series(1, 3) g, generate_series(1, 30) n;
-            create table eng_logo (id int, img bytea);
-        )");
-        m_conn = std::make_unique<Connection>();
-        m_conn->setParams({QStringLiteral("SERVER NAME=dbname=") + QString::fromStdString(m_db->name())});
-        m_conn->open();
         QVERIFY(m_dir.isValid());
-    }
-
-    void cleanupTestCase()
-    {
-        m_conn.reset();
-        m_db.reset();
     }
 
     // Two nested groups: headers before, footers after their records, with
     // sums reset at their own group and a grand total.
     void groupBreakWithHeaderAndFooterSums()
     {
-        auto q = open(QStringLiteral("select * from eng_venda order by data, agente desc, produto"));
-        QueryPipeline p(*q);
+        MemoryPipeline p = sales();
         Report r;
         r.pipeline = &p;
         pageFrame(r, QStringLiteral("Vendas"));
@@ -219,8 +235,7 @@ private slots:
     void groupKeptTogetherMovesToNextPage()
     {
         QFETCH(bool, keep);
-        auto q = open(QStringLiteral("select * from eng_item order by grupo, n"));
-        QueryPipeline p(*q);
+        MemoryPipeline p = items();
         Report r;
         r.pipeline = &p;
         pageFrame(r, QStringLiteral("Itens"));
@@ -276,10 +291,9 @@ private slots:
     // device: the page model is painted as it was laid out.
     void stretchingMemoPushesRegionDown()
     {
-        auto q = open(QStringLiteral(
-            "select 1 as id, 'curto' as texto union all "
-            "select 2, repeat('palavra longa ', 40) || 'fim' order by id"));
-        QueryPipeline p(*q);
+        MemoryPipeline p({{u"id"_s, FieldKind::Number}, {u"texto"_s, FieldKind::Text}});
+        p.addRow({1, u"curto"_s});
+        p.addRow({2, u"palavra longa "_s.repeated(40) + u"fim"_s});
         Report r;
         r.pipeline = &p;
         pageFrame(r, QStringLiteral("Memo"));
@@ -338,11 +352,21 @@ private slots:
     // down with it.
     void subReportFilteredPerGroup()
     {
-        auto sales = open(QStringLiteral(
-            "select data, sum(valor) over (partition by data) as total_data, produto, valor "
-            "from eng_venda order by data, produto"));
-        auto returns = open(QStringLiteral("select data, tipo, valor from eng_devol order by data, tipo"));
-        QueryPipeline sp(*sales), rp(*returns);
+        // The sales by date and product with each date's total beside them.
+        const MemoryPipeline lines = sales(true);
+        MemoryPipeline sp({{u"data"_s, FieldKind::Date}, {u"total_data"_s, FieldKind::Number},
+                           {u"produto"_s, FieldKind::Text}, {u"valor"_s, FieldKind::Number}});
+        for (int i = 0; i < lines.rowCountUnfiltered(); ++i) {
+            Decimal total;
+            for (int j = 0; j < lines.rowCountUnfiltered(); ++j)
+                if (lines.raw(j, 0) == lines.raw(i, 0))
+                    total += Decimal::fromString(lines.raw(j, 4).toString());
+            sp.addRow({lines.raw(i, 0), total.toString(), lines.raw(i, 2), lines.raw(i, 4)});
+        }
+        MemoryPipeline rp({{u"data"_s, FieldKind::Date}, {u"tipo"_s, FieldKind::Text}, {u"valor"_s, FieldKind::Number}});
+        rp.addRow({QDate(2026, 3, 2), u"Bonificacao"_s, u"4.50"_s});
+        rp.addRow({QDate(2026, 3, 2), u"Devolucao"_s, u"30.00"_s});
+        rp.addRow({QDate(2026, 3, 4), u"Devolucao"_s, u"999.00"_s});
         Report r;
         r.pipeline = &sp;
         pageFrame(r, QStringLiteral("Liquido"));
@@ -388,15 +412,13 @@ private slots:
         int footers = 0;
         f.beforePrint = [&] {
             ++footers;
-            const QDate d = sales->fieldByName(QStringLiteral("data")).asDate();
-            returns->setFiltered(false);
-            returns->setFilter(QStringLiteral("data = '%1'").arg(d.toString(QStringLiteral("dd/MM/yyyy"))));
-            returns->setFiltered(true);
+            const QDate d = sp.dateTime(QStringLiteral("data")).date();
+            rp.setFilter([d](const MemoryPipeline &m, int row) { return m.raw(row, 0).toDate() == d; });
             Decimal ret;
-            for (returns->first(); !returns->eof(); returns->next())
-                ret += Decimal::fromString(returns->fieldByName(QStringLiteral("valor")).asDecimal());
-            returns->first();
-            vNet->setValue(Decimal::fromString(sales->fieldByName(QStringLiteral("total_data")).asDecimal()) - ret);
+            for (rp.first(); !rp.eof(); rp.next())
+                ret += rp.number(QStringLiteral("valor"));
+            rp.first();
+            vNet->setValue(sp.number(QStringLiteral("total_data")) - ret);
         };
         r.writePdf(pdf(QStringLiteral("sub")));
         QCOMPARE(footers, 2);
@@ -443,8 +465,7 @@ private slots:
     // follows takes their place.
     void hiddenBands()
     {
-        auto q = open(QStringLiteral("select * from eng_venda order by data, produto"));
-        QueryPipeline p(*q);
+        MemoryPipeline p = sales(true);
         Report r;
         r.pipeline = &p;
         pageFrame(r, QStringLiteral("Ocultos"));
@@ -477,7 +498,7 @@ private slots:
     }
 
     // Page numbers on every page, the page count from a first pass, the
-    // print time in its format, a BMP from the database and check boxes.
+    // print time in its format, a BMP read from a field and check boxes.
     void pageNumbersImagesAndCheckBoxes()
     {
         QImage bmp(40, 20, QImage::Format_RGB32);
@@ -486,17 +507,9 @@ private slots:
         QBuffer buf(&bytes);
         buf.open(QIODevice::WriteOnly);
         QVERIFY(bmp.save(&buf, "BMP"));
-        m_db->exec("delete from eng_logo");
-        {
-            Query ins(*m_conn);
-            ins.setSql(QStringLiteral("insert into eng_logo values (1, decode(:hex, 'hex'))"));
-            ins.paramByName(QStringLiteral("hex")).setString(QString::fromLatin1(bytes.toHex()));
-            ins.execSql();
-        }
-        auto logo = open(QStringLiteral("select img from eng_logo"));
-        QueryPipeline lp(*logo);
-        auto q = open(QStringLiteral("select * from eng_item order by grupo, n"));
-        QueryPipeline p(*q);
+        MemoryPipeline lp({{u"img"_s, FieldKind::Bytes}});
+        lp.addRow({bytes});
+        MemoryPipeline p = items();
 
         Report r;
         r.pipeline = &p;
@@ -549,12 +562,12 @@ private slots:
         QCOMPARE(rows.size() - 2, doc.pageCount());
         QVERIFY(rows[2].simplified().section(u' ', 3, 4) == QLatin1String("40 20"));
     }
-    // "PDFFile", "Printer" (here printing to a file) and "Screen" give the
-    // same pages: one routine paints them all.
+    // "PDFFile", "Printer" (through a provider that prints into a PDF file
+    // and asks nothing) and the pages "Screen" gets show the same words at
+    // the same places: one routine paints them all.
     void devicesShowTheSamePages()
     {
-        auto q = open(QStringLiteral("select * from eng_item order by grupo, n"));
-        QueryPipeline p(*q);
+        MemoryPipeline p = items();
         Report r;
         r.pipeline = &p;
         pageFrame(r, QStringLiteral("Dispositivos"));
@@ -567,40 +580,105 @@ private slots:
         QVERIFY(r.print());
         const auto a = pdfwords::read(r.pdfFileName);
 
-        QPrinter printer(QPrinter::HighResolution);
-        printer.setOutputFormat(QPrinter::PdfFormat);
-        printer.setOutputFileName(pdf(QStringLiteral("device_printer")));
-        QVERIFY(r.printTo(printer));
-        const auto b = pdfwords::read(pdf(QStringLiteral("device_printer")));
+        PdfPrinterProvider printer(pdf(QStringLiteral("device_printer")));
+        {
+            ProviderScope scope(&printer);
+            r.device = Device::Printer;
+            QVERIFY(r.print());
+        }
+        const auto b = pdfwords::read(printer.fileName());
 
-        int shown = 0;
-        Report::setScreenViewer([&](Report &rep) {
-            PageDocument doc;
-            rep.run(doc);
-            shown = doc.pageCount();
-        });
+        PageDocument shown;
+        Report::setScreenViewer([&](Report &rep) { rep.run(shown); });
         r.device = Device::Screen;
         QVERIFY(r.print());
         Report::setScreenViewer({});
+        pdfwords::paintIntoPdf(
+            pdf(QStringLiteral("device_screen")), shown.pageCount(), [&](int i) { return shown.pageSize(i); },
+            [&](int i, QPainter &painter, double pxPerMm) { shown.paintPage(i, painter, pxPerMm); });
+        const auto c = pdfwords::read(pdf(QStringLiteral("device_screen")));
 
         QCOMPARE(a.pageCount(), 2);
-        QCOMPARE(b.pageCount(), a.pageCount());
-        QCOMPARE(shown, a.pageCount());
-        QCOMPARE(b.words.size(), a.words.size());
-        for (int i = 0; i < a.words.size(); ++i) {
-            QCOMPARE(b.words[i].text, a.words[i].text);
-            QVERIFY(std::abs(b.words[i].xMin - a.words[i].xMin) < 0.1);
-            QVERIFY(std::abs(b.words[i].yMin - a.words[i].yMin) < 0.1);
-        }
+        QVERIFY(a.words.size() > 60);
+        const QString printed = pdfwords::difference(b, a);
+        QVERIFY2(printed.isEmpty(), qPrintable(printed));
+        const QString screen = pdfwords::difference(c, a);
+        QVERIFY2(screen.isEmpty(), qPrintable(screen));
         QVERIFY(std::abs(a.pages[0].height() - 297) < 0.5);
+        QVERIFY(std::abs(b.pages[0].height() - 297) < 0.5);
 
-        // Without a viewer the screen device says so instead of doing nothing.
+        // Without a viewer or a provider the device says so instead of doing nothing.
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error, r.print());
+        r.device = Device::Printer;
+        QCOMPARE(Report::printerProvider(), nullptr);
         QVERIFY_THROWS_EXCEPTION(std::runtime_error, r.print());
         // An unwritable PDF path is an error, not a silent success.
         r.device = Device::PdfFile;
         r.pdfFileName = QStringLiteral("/nonexistent-dir/x.pdf");
         QVERIFY_THROWS_EXCEPTION(std::runtime_error, r.print());
     }
+
+    // The provider decides: the page range it asks for prints those pages
+    // as they stand in the whole report; a provider that gives no printer
+    // cancels the print, which then runs no band.
+    void printerProviderDecides_data()
+    {
+        QTest::addColumn<int>("from");
+        QTest::addColumn<int>("to");
+        QTest::addColumn<QList<int>>("pages");
+        QTest::newRow("every page") << 0 << 0 << QList<int>{1, 2, 3};
+        QTest::newRow("second page") << 2 << 2 << QList<int>{2};
+        QTest::newRow("from the second") << 2 << 3 << QList<int>{2, 3};
+    }
+
+    void printerProviderDecides()
+    {
+        QFETCH(int, from);
+        QFETCH(int, to);
+        QFETCH(QList<int>, pages);
+        MemoryPipeline p = items();
+        Report r;
+        r.pipeline = &p;
+        pageFrame(r, QStringLiteral("Faixa"));
+        r.page.orientation = Orientation::Landscape;
+        r.detail().height = 5;
+        field(r.detail(), &p, QStringLiteral("texto"), 10, 0, 60, {}, Align::Left);
+        r.writePdf(pdf(QStringLiteral("range_all")));
+        const auto all = pdfwords::read(pdf(QStringLiteral("range_all")));
+        QCOMPARE(all.pageCount(), 3);
+
+        PdfPrinterProvider printer(pdf(QStringLiteral("range")));
+        printer.setPageRange(from, to);
+        ProviderScope scope(&printer);
+        r.device = Device::Printer;
+        QVERIFY(r.print());
+        const auto got = pdfwords::read(printer.fileName());
+        // The asked pages of the whole report, numbered as the printed file numbers them.
+        pdfwords::Doc want;
+        for (int i = 0; i < pages.size(); ++i) {
+            want.pages << all.pages[pages[i] - 1];
+            for (auto w : all.words)
+                if (w.page == pages[i]) {
+                    w.page = i + 1;
+                    want.words << w;
+                }
+        }
+        const QString diff = pdfwords::difference(got, want);
+        QVERIFY2(diff.isEmpty(), qPrintable(diff));
+        for (const QSizeF &size : got.pages)
+            QVERIFY(size.width() > size.height());
+
+        CancellingProvider cancel;
+        Report::setPrinterProvider(&cancel);
+        int runs = 0;
+        r.beforePrint = [&] { ++runs; };
+        QFile::remove(printer.fileName());
+        QVERIFY(!r.print());
+        QCOMPARE(cancel.asked, 1);
+        QCOMPARE(runs, 0);
+        QVERIFY(!QFile::exists(printer.fileName()));
+    }
+
     // Layouts name Arial and Verdana; the PDF embeds the metric-compatible
     // faces installed by the set-up.
     void fontsResolveToInstalledFaces()
@@ -640,10 +718,9 @@ private slots:
     {
         QFETCH(int, firstRows);
         QFETCH(int, secondStartsOnPage);
-        auto main = open(QStringLiteral("select 1 as x"));
-        auto first = open(QStringLiteral("select n from generate_series(1, %1) n order by n").arg(firstRows));
-        auto second = open(QStringLiteral("select 'L' || n as linha from generate_series(1, 12) n order by n"));
-        QueryPipeline mp(*main), fp(*first), sp(*second);
+        MemoryPipeline mp = series(u"x"_s, 1);
+        MemoryPipeline fp = series(u"n"_s, firstRows);
+        MemoryPipeline sp = series(u"linha"_s, 12, FieldKind::Text, u"L"_s);
         Report r;
         r.pipeline = &mp;
         pageFrame(r, QStringLiteral("Cadeia"));
@@ -688,30 +765,34 @@ private slots:
         else
             QVERIFY(title[0].yMin < 6.35 + 12 + 3);
     }
-    // What a field prints without a display format, and with one.
+    // What a field prints by its kind, without a display format and with one.
     void fieldTexts_data()
     {
-        QTest::addColumn<QString>("expr");
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QVariant>("value");
         QTest::addColumn<QString>("format");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("timestamp at midnight") << "timestamp '2026-03-02 00:00'" << "" << "02/03/2026";
-        QTest::newRow("timestamp with time") << "timestamp '2026-03-02 14:05:09'" << "" << "02/03/2026 14:05:09";
-        QTest::newRow("timestamp formatted") << "timestamp '2026-03-02 14:05:09'" << "dd/mm/yyyy hh:nn" << "02/03/2026 14:05";
-        QTest::newRow("date") << "date '2026-12-31'" << "" << "31/12/2026";
-        QTest::newRow("numeric plain") << "1234.500::numeric" << "" << "1234,5";
-        QTest::newRow("numeric formatted") << "-1234.565::numeric" << "#,0.00;-#,0.00" << "-1.234,57";
-        QTest::newRow("integer agent code") << "42" << "000000" << "000042";
-        QTest::newRow("null number") << "null::numeric" << "#,0.00;-#,0.00" << "";
-        QTest::newRow("text") << "'Moeda R$'" << "" << "Moeda R$";
+        const int dt = int(FieldKind::DateTime), num = int(FieldKind::Number);
+        const QDate day(2026, 3, 2);
+        QTest::newRow("date-time at midnight") << dt << QVariant(QDateTime(day, QTime(0, 0))) << "" << "02/03/2026";
+        QTest::newRow("date-time with time") << dt << QVariant(QDateTime(day, QTime(14, 5, 9))) << "" << "02/03/2026 14:05:09";
+        QTest::newRow("date-time formatted") << dt << QVariant(QDateTime(day, QTime(14, 5, 9))) << "dd/mm/yyyy hh:nn" << "02/03/2026 14:05";
+        QTest::newRow("date") << int(FieldKind::Date) << QVariant(QDate(2026, 12, 31)) << "" << "31/12/2026";
+        QTest::newRow("number plain") << num << QVariant(u"1234.500"_s) << "" << "1234,5";
+        QTest::newRow("number formatted") << num << QVariant(u"-1234.565"_s) << "#,0.00;-#,0.00" << "-1.234,57";
+        QTest::newRow("integer agent code") << num << QVariant(42) << "000000" << "000042";
+        QTest::newRow("null number") << num << QVariant() << "#,0.00;-#,0.00" << "";
+        QTest::newRow("text") << int(FieldKind::Text) << QVariant(u"Moeda R$"_s) << "" << "Moeda R$";
     }
 
     void fieldTexts()
     {
-        QFETCH(QString, expr);
+        QFETCH(int, kind);
+        QFETCH(QVariant, value);
         QFETCH(QString, format);
         QFETCH(QString, expected);
-        auto q = open(QStringLiteral("select %1 as v, 'fim' as marca").arg(expr));
-        QueryPipeline p(*q);
+        MemoryPipeline p({{u"v"_s, FieldKind(kind)}, {u"marca"_s, FieldKind::Text}});
+        p.addRow({value, u"fim"_s});
         Report r;
         r.pipeline = &p;
         r.detail().height = 5;

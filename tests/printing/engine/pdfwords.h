@@ -1,9 +1,13 @@
 #pragma once
 
 // Reads a PDF back as words with their boxes (pdftotext -bbox), in
-// millimetres from each page's top-left corner.
+// millimetres from each page's top-left corner; paints pages kept in memory
+// into a PDF to compare them with what a device printed.
 
 #include <QFile>
+#include <QPageLayout>
+#include <QPainter>
+#include <QPdfWriter>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSizeF>
@@ -11,6 +15,8 @@
 #include <QTemporaryDir>
 #include <QVector>
 
+#include <algorithm>
+#include <cmath>
 #include <stdexcept>
 
 namespace pdfwords {
@@ -117,6 +123,58 @@ inline Doc read(const QString &pdfFile)
         }
     }
     return doc;
+}
+
+// Empty when both hold the same words at the same places (within tol mm) on
+// the same pages, else the first difference.
+inline QString difference(const Doc &got, const Doc &want, double tol = 0.1)
+{
+    if (got.pageCount() != want.pageCount())
+        return QStringLiteral("%1 pages instead of %2").arg(got.pageCount()).arg(want.pageCount());
+    if (got.words.size() != want.words.size())
+        return QStringLiteral("%1 words instead of %2").arg(got.words.size()).arg(want.words.size());
+    for (int i = 0; i < want.words.size(); ++i) {
+        const Word &g = got.words[i], &w = want.words[i];
+        if (g.text != w.text || g.page != w.page || std::abs(g.xMin - w.xMin) >= tol
+            || std::abs(g.yMin - w.yMin) >= tol)
+            return QStringLiteral("word %1: '%2' p%3 at %4,%5 instead of '%6' p%7 at %8,%9")
+                .arg(i)
+                .arg(g.text)
+                .arg(g.page)
+                .arg(g.xMin)
+                .arg(g.yMin)
+                .arg(w.text)
+                .arg(w.page)
+                .arg(w.xMin)
+                .arg(w.yMin);
+    }
+    return {};
+}
+
+// Paints `count` pages into a PDF at 1200 dpi as a viewer paints them on
+// screen: sizeMm(i) gives a page's size as the paper lies,
+// paint(i, painter, pixelsPerMm) paints it.
+template<class SizeMm, class Paint>
+void paintIntoPdf(const QString &fileName, int count, SizeMm sizeMm, Paint paint)
+{
+    QPdfWriter writer(fileName);
+    writer.setResolution(1200);
+    QPainter painter;
+    for (int i = 0; i < count; ++i) {
+        const QSizeF size = sizeMm(i);
+        const bool landscape = size.width() > size.height();
+        writer.setPageLayout(QPageLayout(QPageSize(landscape ? size.transposed() : size, QPageSize::Millimeter),
+                                         landscape ? QPageLayout::Landscape : QPageLayout::Portrait, QMarginsF(),
+                                         QPageLayout::Millimeter));
+        if (i == 0) {
+            if (!painter.begin(&writer))
+                throw std::runtime_error("cannot paint into " + fileName.toStdString());
+        } else {
+            writer.newPage();
+        }
+        paint(i, painter, writer.resolution() / 25.4);
+    }
+    painter.end();
 }
 
 } // namespace pdfwords

@@ -1,0 +1,59 @@
+#pragma once
+
+#include "printing/engine/pipeline.h"
+
+#include <QStringList>
+
+#include <optional>
+
+namespace ardel {
+
+namespace db {
+class Field;
+class Query;
+}
+
+// A report pipeline over a database query's dataset. It walks the rows the
+// query offers (only those passing its local filter when filtered) and
+// follows the query's position, which band handlers may also move.
+//
+// A closed or empty query has no rows and reads every field as null, so its
+// fields print blank. While the query is open an unknown field name gives -1;
+// while it is closed any name is accepted, and one the query lacks once open
+// raises db::DbError on reading. The query must outlive the pipeline.
+class QueryPipeline : public reportengine::Pipeline
+{
+public:
+    explicit QueryPipeline(db::Query &query);
+
+    db::Query &query() const { return m_query; }
+
+    int recordCount() const override;
+    int recordIndex() const override;
+    void moveTo(int index) override;
+    int fieldIndex(const QString &name) const override;
+    reportengine::FieldKind fieldKind(int field) const override;
+    bool isNull(int field) const override;
+    QString text(int field) const override;
+    reportengine::Decimal number(int field) const override;
+    QDateTime dateTime(int field) const override;
+    QByteArray bytes(int field) const override;
+    using Pipeline::bytes;
+    using Pipeline::dateTime;
+    using Pipeline::isNull;
+    using Pipeline::number;
+    using Pipeline::text;
+
+private:
+    // Indices from here on name fields asked for while the query was closed.
+    static constexpr int kUnresolved = 1 << 20;
+
+    bool onRow() const;
+    // The field at the current row; nothing off a row.
+    std::optional<db::Field> current(int field) const;
+
+    db::Query &m_query;
+    mutable QStringList m_unresolved;
+};
+
+} // namespace ardel
