@@ -3,7 +3,7 @@
 #include "errors/error_form.h"
 #include "session/guard.h"
 #include "forms/pesquisas.h"
-#include "reports/sales_result/report_form_shell.h"
+#include "reports/sales_result/report_form.h"
 #include "session/datamodule.h"
 #include "session/db/query.h"
 #include "session/routines.h"
