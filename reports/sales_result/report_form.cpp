@@ -381,6 +381,8 @@ void Form::createCurrencyPanels()
     edtDataCotacao = new TDateEdit(panel_2B);
     edtDataCotacao->setObjectName(QStringLiteral("edtDataCotacao"));
     edtDataCotacao->setButtons(true, true);
+    // Today as the server counts it, like the date the panel starts with.
+    edtDataCotacao->setTodaySource([] { return DataHoraServidor().date(); });
     edtDataCotacao->setGeometry(280, 4, 120, RowH);
     edtValorCotacao = numeric(panel_2B, "edtValorCotacao", 280, 27, 120, 2);
 }

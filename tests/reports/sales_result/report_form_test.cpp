@@ -389,6 +389,10 @@ insert into ardel_ven.item_pedido (sequencial_item_pedido, sequencial_pedido, se
             QCOMPARE(w.txtConverterPara->text(), s("Real"));
             QCOMPARE(w.edtValorCotacao->value(), 1.0);
             QCOMPARE(w.edtDataCotacao->date(), today);
+            w.edtDataCotacao->clearAction()->trigger();
+            QVERIFY(w.edtDataCotacao->isEmpty());
+            w.edtDataCotacao->todayAction()->trigger();
+            QCOMPARE(w.edtDataCotacao->date(), today);
 
             // Another target currency brings today's quotation.
             w.edtConverterPara->setFocus();
