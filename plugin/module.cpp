@@ -4,7 +4,7 @@
 #include "session/guard.h"
 #include "forms/pesquisas.h"
 #include "printing/print_dialog_provider.h"
-#include "reports/sales_result/report_form_shell.h"
+#include "reports/sales_result/report_form.h"
 #include "session/datamodule.h"
 #include "session/db/query.h"
 #include "session/routines.h"

@@ -1,0 +1,24 @@
+#pragma once
+
+#include "reports/sales_result/layout_contract.h"
+
+#include <map>
+#include <memory>
+
+namespace ardel::sales_result {
+
+// The seven layouts as bare pages: each holds only the components the run
+// captions and prints its name and heading texts. The form uses them until
+// it is given the report layouts proper (see the form's layout factory).
+class BlankLayouts final : public LayoutSet
+{
+public:
+    BlankLayouts();
+    ~BlankLayouts() override;
+    reportengine::Report *report(const QString &name) override;
+
+private:
+    std::map<QString, std::unique_ptr<reportengine::Report>> m_reports;
+};
+
+} // namespace ardel::sales_result

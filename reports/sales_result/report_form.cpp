@@ -1,0 +1,784 @@
+#include "reports/sales_result/report_form.h"
+
+#include "forms/date_edit.h"
+#include "forms/memo.h"
+#include "forms/message_box.h"
+#include "forms/numedit.h"
+#include "forms/pesquisa_global5.h"
+#include "forms/pesquisa_global5_report.h"
+#include "forms/pesquisas.h"
+#include "forms/radio_group.h"
+#include "printing/engine/report.h"
+#include "printing/preview.h"
+#include "printing/silang.h"
+#include "reports/sales_result/blank_layouts.h"
+#include "reports/sales_result/lookups.h"
+#include "reports/sales_result/panel_checks.h"
+#include "reports/sales_result/run.h"
+#include "session/datamodule.h"
+#include "session/db/query.h"
+#include "session/guard.h"
+#include "session/routines.h"
+
+#include <QCheckBox>
+#include <QFrame>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QRadioButton>
+#include <QStyle>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <stdexcept>
+
+namespace ardel {
+
+using namespace sales_result;
+using Form = TF_RDemonstrativoResultadoVendaFaturamento;
+
+namespace {
+
+Form::LayoutFactory &layoutFactory()
+{
+    static Form::LayoutFactory factory;
+    return factory;
+}
+
+// Geometry of the filter panel's columns.
+constexpr int CaptionX = 8;
+constexpr int FieldX = 103;
+constexpr int FieldW = 76;
+constexpr int ButtonX = 182;
+constexpr int ButtonW = 25;
+constexpr int LabelX = 212;
+constexpr int RowH = 21;
+
+constexpr int PanelHeight1 = 442;
+constexpr int PanelHeight2 = 52;
+constexpr int PanelHeight2B = 50;
+constexpr int PanelHeight3 = 27;
+
+QFrame *panel(QWidget *parent, const char *name, int height)
+{
+    auto *p = new QFrame(parent);
+    p->setObjectName(QLatin1String(name));
+    p->setFrameShape(QFrame::StyledPanel);
+    p->setFrameShadow(QFrame::Raised);
+    if (height > 0)
+        p->setFixedHeight(height);
+    return p;
+}
+
+QLabel *caption(QWidget *parent, const QString &text, int x, int y)
+{
+    auto *l = new QLabel(text, parent);
+    l->setGeometry(x, y + 3, FieldX - x - 4, 16);
+    return l;
+}
+
+// Description of what a field holds: navy, bold.
+QLabel *description(QWidget *parent, const char *name, const QString &text, int x, int y, int w)
+{
+    auto *l = new QLabel(text, parent);
+    l->setObjectName(QLatin1String(name));
+    l->setGeometry(x, y + 3, w, 16);
+    QFont f = l->font();
+    f.setBold(true);
+    l->setFont(f);
+    QPalette p = l->palette();
+    p.setColor(QPalette::WindowText, QColor(0x00, 0x00, 0x80));
+    l->setPalette(p);
+    return l;
+}
+
+QToolButton *lookupButton(QWidget *parent, const char *name, int x, int y)
+{
+    auto *b = new QToolButton(parent);
+    b->setObjectName(QLatin1String(name));
+    b->setText(QStringLiteral("..."));
+    b->setIcon(b->style()->standardIcon(QStyle::SP_FileDialogContentsView));
+    b->setGeometry(x, y, ButtonW, RowH);
+    // A speed button: the field being edited keeps the focus.
+    b->setFocusPolicy(Qt::NoFocus);
+    return b;
+}
+
+TNumEdit *numeric(QWidget *parent, const char *name, int x, int y, int w, int decimals = 0)
+{
+    auto *e = new TNumEdit(parent);
+    e->setObjectName(QLatin1String(name));
+    e->setDecimals(decimals);
+    e->setShowSeparator(true);
+    e->setText(QString());
+    e->setGeometry(x, y, w, RowH);
+    return e;
+}
+
+TMemo *memo(QWidget *parent, const char *name, int y, int h)
+{
+    auto *m = new TMemo(parent);
+    m->setObjectName(QLatin1String(name));
+    m->setGeometry(FieldX, y, FieldW, h);
+    return m;
+}
+
+TRadioGroup *radioGroup(QWidget *parent, const char *name, const QStringList &items, int columns, int index)
+{
+    auto *g = new TRadioGroup(parent);
+    g->setObjectName(QLatin1String(name));
+    g->setItems(items);
+    g->setColumns(columns);
+    g->setItemIndex(index);
+    return g;
+}
+
+// Read-only, out of the tab order and grey, or the reverse.
+void setEditable(TNumEdit *e, bool editable)
+{
+    e->setReadOnly(!editable);
+    e->setFocusPolicy(editable ? Qt::StrongFocus : Qt::ClickFocus);
+    QPalette p = e->palette();
+    p.setColor(QPalette::Base, editable ? QColor(Qt::white) : e->palette().color(QPalette::Button));
+    e->setPalette(p);
+}
+
+double number(const Variant &v)
+{
+    return v.isClear() ? 0 : v.toDouble();
+}
+
+// F_PesquisaGlobal5 over a statement with bound values: the values go to the
+// dialog's query before Open, and its wrapped statement keeps the values of
+// the names it still holds.
+QVariant pesquisaGlobal5(const Search &s)
+{
+    TF_PesquisaGlobal5 *dialog = F_PesquisaGlobal5;
+    if (!dialog)
+        throw std::logic_error("search dialogs not created");
+    if (!s.params.empty()) {
+        dialog->Query->close();
+        dialog->Query->setSql(s.sql);
+        for (const ReportParams::Binding &b : s.params)
+            bindValue(*dialog->Query, b.name, b.value);
+    }
+    return dialog->Open(s.sql, s.resultField, s.defaultField, s.defaultOperator, pgWordSearch);
+}
+
+bool chosenValue(const QVariant &v)
+{
+    return v.isValid() && !v.isNull();
+}
+
+} // namespace
+
+// The form's boxes: message boxes with their own caption, the standard
+// dialogs with the translated one.
+class Form::Ui final : public FormUi
+{
+public:
+    explicit Ui(Form &form) : m_form(form) {}
+
+    void show(const Dialog &d) override
+    {
+        if (!d.caption.isEmpty()) {
+            QMessageBox::Icon icon = QMessageBox::Information;
+            if (d.kind == Dialog::Kind::Warning)
+                icon = QMessageBox::Warning;
+            else if (d.kind == Dialog::Kind::Error)
+                icon = QMessageBox::Critical;
+            MessageBox(&m_form, d.text, d.caption, icon);
+            return;
+        }
+        MsgDlgType type = MsgDlgType::Information;
+        if (d.kind == Dialog::Kind::Warning)
+            type = MsgDlgType::Warning;
+        else if (d.kind == Dialog::Kind::Error)
+            type = MsgDlgType::Error;
+        messageDlg(&m_form, d.text, type);
+    }
+
+    void focus(const QString &control) override
+    {
+        if (auto *w = m_form.findChild<QWidget *>(control))
+            w->setFocus();
+    }
+
+private:
+    Form &m_form;
+};
+
+// The form's own output: its preview window, or the printer.
+class Form::Output final : public ReportOutput
+{
+public:
+    explicit Output(Form &form) : m_form(form) {}
+
+    void preview(const QString &name) override
+    {
+        reportengine::Report &r = layout(name);
+        if (name == QLatin1String(PPR_ResultadoVenda))
+            r.device = reportengine::Device::Screen;
+        auto window = std::make_unique<TF_Preview>(&m_form);
+        F_Preview = window.get();
+        window->Execute(r);
+        // The window goes also when Execute raised.
+    }
+
+    void print(const QString &name) override
+    {
+        reportengine::Report &r = layout(name);
+        r.allowPrintToFile = true;
+        r.device = reportengine::Device::Printer;
+        r.print(&m_form);
+    }
+
+private:
+    reportengine::Report &layout(const QString &name)
+    {
+        if (reportengine::Report *r = m_form.layouts().report(name))
+            return *r;
+        throw std::logic_error("layout not found: " + name.toStdString());
+    }
+    Form &m_form;
+};
+
+Form::TF_RDemonstrativoResultadoVendaFaturamento(QWidget *parent)
+    : TF_Print_Form5(parent, TDataModule_Library::current() ? TDataModule_Library::current()->siLangDispatcher_Main
+                                                            : nullptr),
+      m_run(std::make_unique<SalesResultRun>()), m_ui(std::make_unique<Ui>(*this)),
+      m_output(std::make_unique<Output>(*this))
+{
+    setObjectName(QStringLiteral("F_RDemonstrativoResultadoVendaFaturamento"));
+    // The caption has no translation: it replaces the base form's entry.
+    siLang_F_Print_Form5->add(QString(), TsiLang::Item::Caption, {FormCaption, FormCaption, FormCaption});
+    setWindowTitle(FormCaption);
+
+    QVBoxLayout *client = clientLayout();
+    client->setContentsMargins(0, 0, 0, 0);
+    client->setSpacing(0);
+    createPanel1();
+    createCurrencyPanels();
+    createVariantPanels();
+    client->addWidget(Panel_1);
+    client->addWidget(panel_2);
+    client->addWidget(panel_2B);
+    client->addWidget(Panel_3);
+    client->addWidget(Panel_4, 1);
+    setTabOrder();
+    bindKeys();
+    panel_2B->hide();
+    adjustHeight();
+}
+
+Form::~TF_RDemonstrativoResultadoVendaFaturamento()
+{
+    // The layouts' handlers read the run's queries: they go first.
+    m_layouts.reset();
+}
+
+void Form::createPanel1()
+{
+    Panel_1 = panel(this, "Panel_1", PanelHeight1);
+    QWidget *p = Panel_1;
+    int y = 6;
+    auto row = [&](const QString &text, TNumEdit *&field, const char *fieldName, QLabel *&label,
+                   const char *labelName, const QString &initial, QToolButton *&button, const char *buttonName) {
+        caption(p, text, CaptionX, y);
+        field = numeric(p, fieldName, FieldX, y, FieldW);
+        button = lookupButton(p, buttonName, ButtonX, y);
+        label = description(p, labelName, initial, LabelX, y, 460);
+        y += RowH + 3;
+    };
+    auto memoRow = [&](const QString &text, TMemo *&field, const char *fieldName, int height, QLabel *&label,
+                       const char *labelName, const QString &initial, QToolButton *&button, const char *buttonName) {
+        caption(p, text, CaptionX, y);
+        field = memo(p, fieldName, y, height);
+        button = lookupButton(p, buttonName, ButtonX, y);
+        label = description(p, labelName, initial, LabelX, y, 460);
+        y += height + 3;
+    };
+    const QString todos = QStringLiteral("<Todos>");
+    const QString todas = QStringLiteral("<Todas>");
+    memoRow(QStringLiteral("Empresa"), dbeEmpresa, "dbeEmpresa", 48, lblEmpresa, "lblEmpresa", todos, B_Empresa,
+            "B_Empresa");
+    dbeEmpresa->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    row(QStringLiteral("Agente"), dbeAgente, "dbeAgente", lblAgente, "lblAgente", todos, B_Agente, "B_Agente");
+    row(QStringLiteral("Matriz"), edtMatriz, "edtMatriz", txtMatriz, "txtMatriz", todos, btnMatriz, "btnMatriz");
+    row(QStringLiteral("Cliente"), dbeCliente, "dbeCliente", lblCliente, "lblCliente", todos, B_Cliente, "B_Cliente");
+    row(QStringLiteral("Pedido"), dbePedido, "dbePedido", Label13, "Label13", todos, B_Pedido, "B_Pedido");
+    memoRow(QStringLiteral("Linha Produto"), dbeMemoLinhaProdutos, "dbeMemoLinhaProdutos", 40, lblLinha, "lblLinha",
+            todos, B_Linha, "B_Linha");
+    row(QStringLiteral("Produto"), dbeProduto, "dbeProduto", lblProduto, "lblProduto", todos, B_Produto, "B_Produto");
+    row(QStringLiteral("Almoxarifado Custo"), dbeAlmoxarifado, "dbeAlmoxarifado", lblAlmoxarifado, "lblAlmoxarifado",
+        QString(), B_Almoxarifado, "B_Almoxarifado");
+    row(QStringLiteral("Região Venda"), edtRegiaoVendas, "edtRegiaoVendas", lblRegiaoVendas, "lblRegiaoVendas", todos,
+        B_RegiaoVendas, "B_RegiaoVendas");
+    row(QStringLiteral("Categoria Pedido"), edtCategoriaPedido, "edtCategoriaPedido", lblCategoriaPedido,
+        "lblCategoriaPedido", todas, b_CategoriaPedido, "b_CategoriaPedido");
+    row(QStringLiteral("Tipo Cliente"), edtTipoCliente, "edtTipoCliente", lblTipoCliente, "lblTipoCliente", todos,
+        b_TipoPedido, "b_TipoPedido");
+
+    caption(p, QStringLiteral("Data Faturamento"), CaptionX, y);
+    cxDataInicial = new TDateEdit(p);
+    cxDataInicial->setObjectName(QStringLiteral("cxDataInicial"));
+    cxDataInicial->setGeometry(FieldX, y, 90, RowH);
+    auto *a = new QLabel(QStringLiteral("a"), p);
+    a->setGeometry(FieldX + 96, y + 3, 10, 16);
+    cxDataFinal = new TDateEdit(p);
+    cxDataFinal->setObjectName(QStringLiteral("cxDataFinal"));
+    cxDataFinal->setGeometry(FieldX + 110, y, 90, RowH);
+    y += RowH + 3;
+
+    memoRow(QStringLiteral("Tabela Preço"), dbeTabelaPreco, "dbeTabelaPreco", 40, Lbl_TabelaPreco, "Lbl_TabelaPreco",
+            todas, Btn_TabelaPreco, "Btn_TabelaPreco");
+
+    ckbQuebraMotivoDevolucao = new QCheckBox(QStringLiteral("Utiliza Quebra por Motivo nas Devoluções"), p);
+    ckbQuebraMotivoDevolucao->setObjectName(QStringLiteral("ckbQuebraMotivoDevolucao"));
+    ckbQuebraMotivoDevolucao->setGeometry(FieldX, y, 400, 19);
+    ckbQuebraMotivoDevolucao->setChecked(true);
+    y += 21;
+    CkBExibiTabelaPreco = new QCheckBox(QStringLiteral("Exibir Tabela de Preço"), p);
+    CkBExibiTabelaPreco->setObjectName(QStringLiteral("CkBExibiTabelaPreco"));
+    CkBExibiTabelaPreco->setGeometry(FieldX, y, 400, 19);
+    CkBExibiTabelaPreco->setChecked(false);
+
+    auto exit = [this](auto *field, void (Form::*handler)()) { field->setOnExit([this, handler] { (this->*handler)(); }); };
+    exit(dbeEmpresa, &Form::dbeEmpresaExit);
+    exit(dbeAgente, &Form::NumEdit3Exit);
+    exit(edtMatriz, &Form::edtMatrizExit);
+    exit(dbeCliente, &Form::NumEdit4Exit);
+    exit(dbePedido, &Form::dbePedidoExit);
+    exit(dbeMemoLinhaProdutos, &Form::dbeMemoLinhaProdutosExit);
+    exit(dbeProduto, &Form::NumEdit8Exit);
+    exit(dbeAlmoxarifado, &Form::dbeAlmoxarifadoExit);
+    exit(edtRegiaoVendas, &Form::edtRegiaoVendasExit);
+    exit(edtCategoriaPedido, &Form::edtCategoriaPedidoExit);
+    exit(edtTipoCliente, &Form::edtTipoClienteExit);
+    exit(dbeTabelaPreco, &Form::dbeTabelaPrecoExit);
+}
+
+void Form::createCurrencyPanels()
+{
+    panel_2 = panel(this, "panel_2", PanelHeight2);
+    caption(panel_2, QStringLiteral("Moeda"), CaptionX, 4);
+    rgMoeda = radioGroup(panel_2, "rgMoeda", {QStringLiteral("Filtrar Moeda"), QStringLiteral("Converter Para")}, 1, 0);
+    rgMoeda->setGeometry(FieldX, 2, 130, 48);
+    constexpr int EditX = 240;
+    edtFiltrarMoeda = numeric(panel_2, "edtFiltrarMoeda", EditX, 4, 60);
+    btnFiltrarMoeda = lookupButton(panel_2, "btnFiltrarMoeda", EditX + 63, 4);
+    txtFiltrarMoeda = description(panel_2, "txtFiltrarMoeda", QStringLiteral("< Todas >"), EditX + 93, 4, 340);
+    edtConverterPara = numeric(panel_2, "edtConverterPara", EditX, 27, 60);
+    btnConverterPara = lookupButton(panel_2, "btnConverterPara", EditX + 63, 27);
+    txtConverterPara = description(panel_2, "txtConverterPara", QStringLiteral("< Todas >"), EditX + 93, 27, 340);
+    edtFiltrarMoeda->setOnExit([this] { edtFiltrarMoedaExit(); });
+    edtConverterPara->setOnExit([this] { edtConverterParaExit(); });
+    rgMoeda->setOnChange([this] { rgMoedaPropertiesChange(); });
+
+    panel_2B = panel(this, "panel_2B", PanelHeight2B);
+    rgConverterPara = radioGroup(panel_2B, "rgConverterPara",
+                                 {QStringLiteral("Cotação do dia"), QStringLiteral("Utilizar Cotação no valor")}, 1, 0);
+    rgConverterPara->setGeometry(FieldX, 2, 170, 46);
+    edtDataCotacao = new TDateEdit(panel_2B);
+    edtDataCotacao->setObjectName(QStringLiteral("edtDataCotacao"));
+    edtDataCotacao->setButtons(true, true);
+    // Today as the server counts it, like the date the panel starts with.
+    edtDataCotacao->setTodaySource([] { return DataHoraServidor().date(); });
+    edtDataCotacao->setGeometry(280, 4, 120, RowH);
+    edtValorCotacao = numeric(panel_2B, "edtValorCotacao", 280, 27, 120, 2);
+}
+
+void Form::createVariantPanels()
+{
+    Panel_3 = panel(this, "Panel_3", PanelHeight3);
+    caption(Panel_3, QStringLiteral("Categoria"), CaptionX, 2);
+    rdjVendas = radioGroup(Panel_3, "rdjVendas",
+                           {QStringLiteral("Somente Vendas"), QStringLiteral("Transferências"),
+                            QStringLiteral("Vendas e Transferências")},
+                           3, 0);
+    rdjVendas->setGeometry(FieldX, 1, 560, 25);
+
+    Panel_4 = panel(this, "Panel_4", 0);
+    caption(Panel_4, QStringLiteral("Opção"), CaptionX, 4);
+    rdgTipoRel = radioGroup(Panel_4, "rdgTipoRel",
+                            {QStringLiteral("Analítico"), QStringLiteral("Sintético"),
+                             QStringLiteral("Sintético por Cliente"), QStringLiteral("Somente Resumo")},
+                            4, 1);
+    rdgTipoRel->setGeometry(FieldX, 2, 560, 25);
+}
+
+void Form::setTabOrder()
+{
+    QList<QWidget *> order{dbeEmpresa,         dbeAgente,      edtMatriz,     dbeCliente,
+                           dbePedido,          dbeMemoLinhaProdutos, dbeProduto, dbeAlmoxarifado,
+                           edtRegiaoVendas,    edtCategoriaPedido, edtTipoCliente, cxDataInicial,
+                           cxDataFinal,        dbeTabelaPreco, ckbQuebraMotivoDevolucao, CkBExibiTabelaPreco};
+    auto group = [&](TRadioGroup *g) {
+        for (int i = 0; i < g->items().size(); ++i)
+            order << g->button(i);
+    };
+    group(rgMoeda);
+    order << edtFiltrarMoeda << edtConverterPara;
+    group(rgConverterPara);
+    order << edtDataCotacao << edtValorCotacao;
+    group(rdjVendas);
+    group(rdgTipoRel);
+    for (int i = 1; i < order.size(); ++i)
+        QWidget::setTabOrder(order.at(i - 1), order.at(i));
+}
+
+void Form::bindKeys()
+{
+    // F3 in a field clicks its lookup button (a disabled one does nothing).
+    auto f3 = [this](auto *field, QToolButton *button) {
+        connect(field, &std::remove_pointer_t<decltype(field)>::keyDown, this, [button](QKeyEvent *e) {
+            if (e->key() == Qt::Key_F3 && e->modifiers() == Qt::NoModifier) {
+                e->accept();
+                button->click();
+            }
+        });
+    };
+    f3(dbeEmpresa, B_Empresa);
+    f3(dbeAgente, B_Agente);
+    f3(dbeCliente, B_Cliente);
+    f3(dbePedido, B_Pedido);
+    f3(dbeMemoLinhaProdutos, B_Linha);
+    f3(dbeProduto, B_Produto);
+    f3(dbeAlmoxarifado, B_Almoxarifado);
+    f3(dbeTabelaPreco, Btn_TabelaPreco);
+    f3(edtMatriz, btnMatriz);
+    f3(edtRegiaoVendas, B_RegiaoVendas);
+    f3(edtCategoriaPedido, b_CategoriaPedido);
+    f3(edtTipoCliente, b_TipoPedido);
+    f3(edtFiltrarMoeda, btnFiltrarMoeda);
+    f3(edtConverterPara, btnConverterPara);
+
+    auto click = [this](QToolButton *b, void (Form::*handler)()) {
+        connect(b, &QToolButton::clicked, this, [this, handler] { guarded(this, [&] { (this->*handler)(); }); });
+    };
+    click(B_Empresa, &Form::B_EmpresaClick);
+    click(B_Agente, &Form::B_AgenteClick);
+    click(btnMatriz, &Form::btnMatrizClick);
+    click(B_Cliente, &Form::B_ClienteClick);
+    click(B_Pedido, &Form::B_PedidoClick);
+    click(B_Linha, &Form::B_LinhaClick);
+    click(B_Produto, &Form::B_ProdutoClick);
+    click(B_Almoxarifado, &Form::B_AlmoxarifadoClick);
+    click(B_RegiaoVendas, &Form::B_RegiaoVendasClick);
+    click(b_CategoriaPedido, &Form::b_CategoriaPedidoClick);
+    click(b_TipoPedido, &Form::b_TipoPedidoClick);
+    click(Btn_TabelaPreco, &Form::Btn_TabelaPrecoClick);
+    click(btnFiltrarMoeda, &Form::btnFiltrarMoedaClick);
+    click(btnConverterPara, &Form::btnConverterParaClick);
+}
+
+void Form::adjustHeight()
+{
+    // From what is shown, never by adding and subtracting: repeated switches
+    // cannot drift.
+    const int height = FormHeight - (panel_2B->isHidden() ? PanelHeight2B : 0);
+    setFixedSize(FormWidth, height);
+}
+
+LayoutSet &Form::layouts()
+{
+    if (!m_layouts)
+        m_layouts = layoutFactory() ? layoutFactory()(*m_run) : std::make_unique<BlankLayouts>();
+    return *m_layouts;
+}
+
+void Form::setLayoutFactory(LayoutFactory factory)
+{
+    layoutFactory() = std::move(factory);
+}
+
+void Form::setReportOutput(ReportOutput *output)
+{
+    m_outputOverride = output;
+}
+
+FormState Form::snapshot() const
+{
+    FormState s;
+    s.caption = windowTitle();
+    s.dbeEmpresa = dbeEmpresa->toPlainText();
+    s.dbeAgente = dbeAgente->value();
+    s.edtMatriz = edtMatriz->value();
+    s.edtMatrizText = edtMatriz->text();
+    s.txtMatriz = txtMatriz->text();
+    s.cnpjMatriz = cnpjMatriz;
+    s.dbeCliente = dbeCliente->value();
+    s.dbePedido = dbePedido->value();
+    s.dbeMemoLinhaProdutos = dbeMemoLinhaProdutos->toPlainText();
+    s.vLinhaProdutos = vLinhaProdutos;
+    s.dbeProduto = dbeProduto->value();
+    s.dbeAlmoxarifado = dbeAlmoxarifado->value();
+    s.edtRegiaoVendas = edtRegiaoVendas->value();
+    s.edtCategoriaPedido = edtCategoriaPedido->value();
+    s.edtTipoCliente = edtTipoCliente->value();
+    s.vSequencialTipoCliente = vSequencialTipoCliente;
+    s.cxDataInicialText = cxDataInicial->editText();
+    s.cxDataFinalText = cxDataFinal->editText();
+    s.cxDataInicial = cxDataInicial->date();
+    s.cxDataFinal = cxDataFinal->date();
+    s.dbeTabelaPreco = dbeTabelaPreco->toPlainText();
+    s.ckbQuebraMotivoDevolucao = ckbQuebraMotivoDevolucao->isChecked();
+    s.CkBExibiTabelaPreco = CkBExibiTabelaPreco->isChecked();
+    s.rgMoeda = rgMoeda->itemIndex();
+    s.edtFiltrarMoeda = edtFiltrarMoeda->value();
+    s.txtFiltrarMoeda = txtFiltrarMoeda->text();
+    s.edtConverterPara = edtConverterPara->value();
+    s.txtConverterPara = txtConverterPara->text();
+    s.rgConverterPara = rgConverterPara->itemIndex();
+    s.edtDataCotacaoText = edtDataCotacao->editText();
+    s.edtDataCotacao = edtDataCotacao->date();
+    s.edtValorCotacao = edtValorCotacao->value();
+    s.rdjVendas = rdjVendas->itemIndex();
+    s.rdgTipoRel = rdgTipoRel->itemIndex();
+    s.Empresa = Empresa;
+    s.vFiltraLinhaProduto = vFiltraLinhaProduto;
+    s.TabelaPreco = TabelaPreco;
+    s.EmpresasCabecalho = EmpresasCabecalho;
+    s.LinhaProdutoCabecalho = LinhaProdutoCabecalho;
+    s.TabelaPrecoCabecalho = TabelaPrecoCabecalho;
+    return s;
+}
+
+void Form::keep(const FormState &s)
+{
+    Empresa = s.Empresa;
+    vFiltraLinhaProduto = s.vFiltraLinhaProduto;
+    TabelaPreco = s.TabelaPreco;
+    EmpresasCabecalho = s.EmpresasCabecalho;
+    LinhaProdutoCabecalho = s.LinhaProdutoCabecalho;
+    TabelaPrecoCabecalho = s.TabelaPrecoCabecalho;
+}
+
+// ---------------------------------------------------------------------------
+// Show and run
+
+void Form::FormShow()
+{
+    TF_Print_Form5::FormShow();
+    dbeEmpresa->setPlainText(EmpresaAtual().toString());
+    dbeEmpresaExit();
+    const QDate hoje = DataHoraServidor().date();
+    cxDataInicial->setDate(hoje);
+    cxDataFinal->setDate(hoje);
+    rgMoedaPropertiesChange();
+    const Variant nomenclatura = ValorConfiguracao(QStringLiteral("NOMENCLATURA_REGISTRO_EXTERIOR"));
+    nomenclaturaRegistroExterior = nomenclatura.isClear() ? QString() : nomenclatura.toString();
+    if (nomenclaturaRegistroExterior.isEmpty())
+        nomenclaturaRegistroExterior = QStringLiteral("CNPJ");
+    dbeMemoLinhaProdutos->setPlainText(QStringLiteral("0"));
+    dbeTabelaPreco->setPlainText(QStringLiteral("0"));
+}
+
+void Form::B_VisualizaClick(QObject *Sender)
+{
+    TF_Print_Form5::B_VisualizaClick(Sender);
+    FormState s = snapshot();
+    ReportOutput &output = m_outputOverride ? *m_outputOverride : *m_output;
+    try {
+        m_run->execute(s, Sender == B_Imprime, *m_ui, layouts(), output);
+    } catch (...) {
+        keep(s);
+        throw;
+    }
+    keep(s);
+}
+
+void Form::B_ImprimeClick(QObject *Sender)
+{
+    B_VisualizaClick(Sender);
+}
+
+// ---------------------------------------------------------------------------
+// Leaving the fields
+
+void Form::applyLeave(QWidget *field, QLabel *label, const Leave &r)
+{
+    if (r.box)
+        m_ui->show(*r.box);
+    if (r.text) {
+        if (auto *m = qobject_cast<TMemo *>(field))
+            m->setPlainText(*r.text);
+        else if (auto *e = qobject_cast<QLineEdit *>(field))
+            e->setText(*r.text);
+    }
+    if (label)
+        label->setText(r.label);
+    if (r.vSequencialTipoCliente)
+        vSequencialTipoCliente = *r.vSequencialTipoCliente;
+    if (r.cnpjMatriz)
+        cnpjMatriz = *r.cnpjMatriz;
+    if (r.vLinhaProdutos)
+        vLinhaProdutos = *r.vLinhaProdutos;
+    if (r.edtValorCotacao)
+        edtValorCotacao->setValue(*r.edtValorCotacao);
+    if (r.abort)
+        abortLeave(field);
+    else if (r.keepFocus)
+        field->setFocus();
+}
+
+void Form::leaveNumeric(TNumEdit *field, QLabel *label)
+{
+    applyLeave(field, label, sales_result::leaveNumeric(field->objectName(), field->value(), nomenclaturaRegistroExterior));
+}
+
+void Form::leaveMemo(TMemo *field, QLabel *label)
+{
+    applyLeave(field, label, sales_result::leaveMemo(field->objectName(), field->toPlainText()));
+}
+
+void Form::dbeEmpresaExit() { leaveMemo(dbeEmpresa, lblEmpresa); }
+void Form::NumEdit3Exit() { leaveNumeric(dbeAgente, lblAgente); }
+void Form::edtMatrizExit() { leaveNumeric(edtMatriz, txtMatriz); }
+void Form::NumEdit4Exit() { leaveNumeric(dbeCliente, lblCliente); }
+void Form::dbePedidoExit() { leaveNumeric(dbePedido, Label13); }
+void Form::dbeMemoLinhaProdutosExit() { leaveMemo(dbeMemoLinhaProdutos, lblLinha); }
+void Form::NumEdit8Exit() { leaveNumeric(dbeProduto, lblProduto); }
+void Form::dbeAlmoxarifadoExit() { leaveNumeric(dbeAlmoxarifado, lblAlmoxarifado); }
+void Form::edtRegiaoVendasExit() { leaveNumeric(edtRegiaoVendas, lblRegiaoVendas); }
+void Form::edtCategoriaPedidoExit() { leaveNumeric(edtCategoriaPedido, lblCategoriaPedido); }
+void Form::edtTipoClienteExit() { leaveNumeric(edtTipoCliente, lblTipoCliente); }
+void Form::dbeTabelaPrecoExit() { leaveMemo(dbeTabelaPreco, Lbl_TabelaPreco); }
+void Form::edtFiltrarMoedaExit() { leaveNumeric(edtFiltrarMoeda, txtFiltrarMoeda); }
+void Form::edtConverterParaExit() { leaveNumeric(edtConverterPara, txtConverterPara); }
+
+void Form::rgMoedaPropertiesChange()
+{
+    const double nacional = number(ValorConfiguracao(QStringLiteral("MOEDA_NACIONAL")));
+    const bool converter = rgMoeda->itemIndex() == 1;
+    panel_2B->setVisible(converter);
+    adjustHeight();
+    setEditable(edtFiltrarMoeda, !converter);
+    btnFiltrarMoeda->setEnabled(!converter);
+    setEditable(edtConverterPara, converter);
+    btnConverterPara->setEnabled(converter);
+    if (converter) {
+        edtFiltrarMoeda->setText(QString());
+        txtFiltrarMoeda->clear();
+        edtConverterPara->setValue(nacional);
+        edtConverterParaExit();
+        edtDataCotacao->setDate(DataHoraServidor().date());
+    } else {
+        edtConverterPara->setText(QString());
+        txtConverterPara->clear();
+        edtFiltrarMoeda->setValue(nacional);
+        edtFiltrarMoedaExit();
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Lookup buttons
+
+void Form::chosen(TNumEdit *field, const QVariant &value, void (Form::*exit)())
+{
+    if (!chosenValue(value))
+        return;
+    field->setText(value.toString());
+    field->setFocus();
+    (this->*exit)();
+}
+
+void Form::chosenLine(TMemo *field, const QVariant &value, void (Form::*exit)())
+{
+    if (!chosenValue(value))
+        return;
+    field->addLine(value.toString());
+    field->setFocus();
+    (this->*exit)();
+}
+
+void Form::B_EmpresaClick()
+{
+    // Duplicates are not checked: the run lists what the memo lists.
+    chosenLine(dbeEmpresa, pesquisaGlobal5(empresaSearch()), &Form::dbeEmpresaExit);
+}
+
+void Form::B_AgenteClick()
+{
+    chosen(dbeAgente, pesquisaGlobal5(agenteSearch()), &Form::NumEdit3Exit);
+}
+
+void Form::btnMatrizClick()
+{
+    // A new head office drops the client chosen under the old one.
+    dbeCliente->setText(QString());
+    lblCliente->setText(QStringLiteral("< Todos >"));
+    chosen(edtMatriz, pesquisaGlobal5(matrizSearch(nomenclaturaRegistroExterior)), &Form::edtMatrizExit);
+}
+
+void Form::B_ClienteClick()
+{
+    chosen(dbeCliente, pesquisaGlobal5(clienteSearch(nomenclaturaRegistroExterior, edtMatriz->value(), cnpjMatriz)),
+           &Form::NumEdit4Exit);
+}
+
+void Form::B_PedidoClick()
+{
+    chosen(dbePedido, pesquisaGlobal5(pedidoSearch(dbeAgente->value(), dbeCliente->value())), &Form::dbePedidoExit);
+}
+
+void Form::B_LinhaClick()
+{
+    const QString text = excludeListed(5, dbeMemoLinhaProdutos->toPlainText());
+    if (text != dbeMemoLinhaProdutos->toPlainText())
+        dbeMemoLinhaProdutos->setPlainText(text);
+    chosenLine(dbeMemoLinhaProdutos, pesquisaGlobal5(linhaSearch()), &Form::dbeMemoLinhaProdutosExit);
+}
+
+void Form::B_ProdutoClick()
+{
+    chosen(dbeProduto, pesquisaGlobal5(produtoSearch(dbePedido->value(), vLinhaProdutos)), &Form::NumEdit8Exit);
+}
+
+void Form::B_AlmoxarifadoClick()
+{
+    TF_PesquisaGlobal5Report *dialog = F_PesquisaGlobal5Report;
+    if (!dialog)
+        throw std::logic_error("search dialogs not created");
+    dialog->parametrosPesquisa.Sql = almoxarifadoSql();
+    const std::unique_ptr<QStringList> values = dialog->Open();
+    if (!values || values->isEmpty())
+        return;
+    chosen(dbeAlmoxarifado, QVariant(values->first()), &Form::dbeAlmoxarifadoExit);
+}
+
+void Form::B_RegiaoVendasClick()
+{
+    chosen(edtRegiaoVendas, pesquisaGlobal5(regiaoVendasSearch()), &Form::edtRegiaoVendasExit);
+}
+
+void Form::b_CategoriaPedidoClick()
+{
+    chosen(edtCategoriaPedido, pesquisaGlobal5(categoriaPedidoSearch()), &Form::edtCategoriaPedidoExit);
+}
+
+void Form::b_TipoPedidoClick()
+{
+    chosen(edtTipoCliente, pesquisaGlobal5(tipoClienteSearch()), &Form::edtTipoClienteExit);
+}
+
+void Form::Btn_TabelaPrecoClick()
+{
+    const QString text = excludeListed(3, dbeTabelaPreco->toPlainText());
+    if (text != dbeTabelaPreco->toPlainText())
+        dbeTabelaPreco->setPlainText(text);
+    chosenLine(dbeTabelaPreco, pesquisaGlobal5(tabelaPrecoSearch()), &Form::dbeTabelaPrecoExit);
+}
+
+void Form::btnFiltrarMoedaClick()
+{
+    if (btnFiltrarMoeda->isEnabled())
+        chosen(edtFiltrarMoeda, pesquisaGlobal5(moedaSearch()), &Form::edtFiltrarMoedaExit);
+}
+
+void Form::btnConverterParaClick()
+{
+    if (btnConverterPara->isEnabled())
+        chosen(edtConverterPara, pesquisaGlobal5(moedaSearch()), &Form::edtConverterParaExit);
+}
+
+} // namespace ardel

@@ -1,0 +1,276 @@
+#include "reports/sales_result/run.h"
+
+#include "reports/sales_result/panel_checks.h"
+#include "reports/sales_result/query_catalog.h"
+#include "session/db/query.h"
+#include "session/guard.h"
+#include "session/routines.h"
+
+#include <stdexcept>
+
+namespace ardel::sales_result {
+
+namespace {
+
+using Kind = Dialog::Kind;
+
+const QString EmptyDate = QStringLiteral("  /  /    ");
+
+[[noreturn]] void stop(FormUi &ui, const Dialog &d, const QString &focus = {})
+{
+    ui.show(d);
+    if (!focus.isEmpty())
+        ui.focus(focus);
+    throw SilentAbort();
+}
+
+[[noreturn]] void noData(FormUi &ui)
+{
+    stop(ui, standardDialog(Kind::Information, QStringLiteral("Não há dados para a Impressão do Relatório!")));
+}
+
+QStringList memoLines(const QString &text)
+{
+    if (text.isEmpty())
+        return {};
+    QStringList l = text.split(QLatin1Char('\n'));
+    if (text.endsWith(QLatin1Char('\n')))
+        l.removeLast();
+    return l;
+}
+
+bool listed(const QString &memo)
+{
+    const QString t = memo.trimmed();
+    return !t.isEmpty() && t != QLatin1String("0");
+}
+
+} // namespace
+
+SalesResultRun::SalesResultRun(const QString &databaseName)
+{
+    for (const QString &name : queryNames()) {
+        auto q = std::make_unique<db::Query>(databaseName);
+        loadQuery(*q, name);
+        m_queries.emplace(name.toLower(), std::move(q));
+    }
+}
+
+SalesResultRun::~SalesResultRun() = default;
+
+db::Query &SalesResultRun::query(const QString &name)
+{
+    const auto it = m_queries.find(name.toLower());
+    if (it == m_queries.end())
+        throw std::invalid_argument("unknown query: " + name.toStdString());
+    return *it->second;
+}
+
+db::Query &SalesResultRun::AbrirConsulta(db::Query &q, const QDate &dataInicial, const QDate &dataFinal)
+{
+    return m_state.params().AbrirConsulta(q, dataInicial, dataFinal);
+}
+
+void SalesResultRun::execute(FormState &state, bool print, FormUi &ui, LayoutSet &layouts, ReportOutput &output)
+{
+    m_state = state;
+    m_layout.clear();
+    // The form keeps what the run rebuilt, also when a step stops it.
+    struct WriteBack
+    {
+        FormState &to;
+        const FormState &from;
+        ~WriteBack()
+        {
+            to.Empresa = from.Empresa;
+            to.EmpresasCabecalho = from.EmpresasCabecalho;
+            to.vFiltraLinhaProduto = from.vFiltraLinhaProduto;
+            to.LinhaProdutoCabecalho = from.LinhaProdutoCabecalho;
+            to.TabelaPreco = from.TabelaPreco;
+            to.TabelaPrecoCabecalho = from.TabelaPrecoCabecalho;
+        }
+    } writeBack{state, m_state};
+
+    checkPanel(ui);
+    fillCompanies(ui);
+    fillProductLines(ui);
+    fillPriceTables(ui);
+    // Every layout, not only the one that runs: a returns-only stand-in may
+    // take its place.
+    applyHeaderTexts(layouts, m_state.EmpresasCabecalho, m_state.LinhaProdutoCabecalho,
+                     m_state.TabelaPrecoCabecalho);
+    applyPriceColumn(layouts, m_state.CkBExibiTabelaPreco);
+    const QString layout = openVariant(ui);
+    m_layout = layout;
+    if (print)
+        output.print(layout);
+    else
+        output.preview(layout);
+}
+
+void SalesResultRun::checkPanel(FormUi &ui)
+{
+    const FormState &s = m_state;
+    if (BuscaCampo(QStringLiteral("ardel_mat.almoxarifado"), QStringLiteral("nome"),
+                   QStringLiteral("codigo_almoxarifado"), QString(), Variant(codeText(s.dbeAlmoxarifado)))
+            .isClear())
+        stop(ui, {Kind::Warning, QStringLiteral("Atenção"), QStringLiteral("Almoxarifado de Custo Inválido!")});
+    if (s.cxDataInicialText == EmptyDate || s.cxDataFinalText == EmptyDate)
+        stop(ui, standardDialog(Kind::Information, QStringLiteral("É necessário informar um período válido!")));
+    if (s.cxDataInicial.isValid() && s.cxDataFinal.isValid() && s.cxDataFinal < s.cxDataInicial)
+        stop(ui, standardDialog(Kind::Information, QStringLiteral("Data Inicial não pode ser maior que Data Final!")));
+    if (!s.cxDataInicial.isValid() || !s.cxDataFinal.isValid())
+        stop(ui, standardDialog(Kind::Information, QStringLiteral("Período não informado corretamente!")));
+    // A conversion needs its quotation: a date to look it up or a value
+    // above 0.
+    bool moeda = s.edtFiltrarMoeda != 0;
+    if (s.rgMoeda == 1)
+        moeda = s.edtConverterPara != 0
+             && (s.rgConverterPara == 0 ? s.edtDataCotacao.isValid() : s.edtValorCotacao > 0);
+    if (!moeda)
+        stop(ui, standardDialog(Kind::Information, QStringLiteral("ATENÇÃO! Moeda não informado corretamente!")));
+}
+
+void SalesResultRun::fillCompanies(FormUi &ui)
+{
+    FormState &s = m_state;
+    s.EmpresasCabecalho.clear();
+    ApagaClausulaIn(2);
+    if (s.dbeEmpresa.trimmed().isEmpty()) {
+        s.Empresa = 0;
+        s.EmpresasCabecalho = QStringLiteral("<Todas>");
+        return;
+    }
+    s.Empresa = 1;
+    db::Query &q = query(QStringLiteral("Q_Empresa"));
+    int count = 0;
+    for (const QString &line : memoLines(s.dbeEmpresa)) {
+        if (line.trimmed().isEmpty())
+            continue;
+        q.close();
+        q.paramByName(QStringLiteral("codigo_empresa")).setString(line);
+        q.open();
+        if (q.isEmpty())
+            stop(ui, standardDialog(Kind::Error, QStringLiteral("Empresa (") + line + QStringLiteral(") não cadastrada!")),
+                 QStringLiteral("dbeEmpresa"));
+        const int codigo = int(q.fieldByName(QStringLiteral("codigo_empresa")).asInteger());
+        InsereClausulaIn(2, Variant(codigo));
+        if (!s.EmpresasCabecalho.isEmpty())
+            s.EmpresasCabecalho += QStringLiteral(" - ");
+        s.EmpresasCabecalho += QString::number(codigo);
+        ++count;
+    }
+    if (count == 1)
+        s.EmpresasCabecalho = q.fieldByName(QStringLiteral("razao_social")).asString();
+}
+
+void SalesResultRun::fillProductLines(FormUi &ui)
+{
+    FormState &s = m_state;
+    s.vFiltraLinhaProduto = 0;
+    s.LinhaProdutoCabecalho.clear();
+    ApagaClausulaIn(5);
+    if (!listed(s.dbeMemoLinhaProdutos)) {
+        s.LinhaProdutoCabecalho = QStringLiteral("<Todos>");
+        return;
+    }
+    for (const QString &line : memoLines(s.dbeMemoLinhaProdutos)) {
+        if (line.trimmed().isEmpty())
+            continue;
+        // An unknown line is reported and left out; the filter stays on.
+        s.vFiltraLinhaProduto = 1;
+        const Variant seq = BuscaCampo(QStringLiteral("ardel_ven.linha"), QStringLiteral("sequencial_linha"),
+                                       QStringLiteral("codigo_linha"), QString(), Variant(line.trimmed()));
+        bool ok = false;
+        const double sequencial = seq.toString().toDouble(&ok);
+        if (!ok) {
+            ui.show(standardDialog(Kind::Warning, QStringLiteral("Campo Inválido: ") + line));
+            continue;
+        }
+        InsereClausulaIn(5, Variant(sequencial));
+        if (s.LinhaProdutoCabecalho.isEmpty())
+            s.LinhaProdutoCabecalho = line;
+        else
+            s.LinhaProdutoCabecalho += QStringLiteral(", ") + line.trimmed();
+    }
+}
+
+void SalesResultRun::fillPriceTables(FormUi &ui)
+{
+    FormState &s = m_state;
+    s.TabelaPrecoCabecalho.clear();
+    ApagaClausulaIn(4);
+    if (!listed(s.dbeTabelaPreco)) {
+        s.TabelaPreco = 0;
+        s.TabelaPrecoCabecalho = QStringLiteral("<Todas>");
+        return;
+    }
+    s.TabelaPreco = 1;
+    db::Query &q = query(QStringLiteral("Q_TabelaPreco"));
+    int count = 0;
+    for (const QString &line : memoLines(s.dbeTabelaPreco)) {
+        if (line.trimmed().isEmpty())
+            continue;
+        q.close();
+        q.paramByName(QStringLiteral("Numero_Tabela")).setString(line);
+        q.open();
+        if (q.isEmpty())
+            stop(ui,
+                 standardDialog(Kind::Error,
+                                QStringLiteral("Tabela de Preço ( ") + line + QStringLiteral(" ) não cadastrada!")),
+                 QStringLiteral("dbeTabelaPreco"));
+        InsereClausulaIn(4, Variant(int(q.fieldByName(QStringLiteral("SEQUENCIAL_TABELA_PRECO")).asInteger())));
+        if (!s.TabelaPrecoCabecalho.isEmpty())
+            s.TabelaPrecoCabecalho += QStringLiteral(" - ");
+        s.TabelaPrecoCabecalho += q.fieldByName(QStringLiteral("NUMERO_TABELA")).asString();
+        ++count;
+    }
+    if (count == 1)
+        s.TabelaPrecoCabecalho = q.fieldByName(QStringLiteral("NUMERO_TABELA")).asString();
+}
+
+QString SalesResultRun::openVariant(FormUi &ui)
+{
+    const QDate de = m_state.cxDataInicial;
+    const QDate ate = m_state.cxDataFinal;
+    auto open = [&](const char *name) -> db::Query & { return AbrirConsulta(query(QString::fromLatin1(name)), de, ate); };
+    switch (m_state.rdgTipoRel) {
+    case 0: {
+        // The analytic layout filters the returns by day while printing: a
+        // filter left from the last run would hide the other days.
+        db::Query &dev = query(QStringLiteral("Q_Devolucoes"));
+        dev.close();
+        dev.setFilter(QString());
+        dev.setFiltered(false);
+        const bool vendas = !open("Q_Relatorio").isEmpty();
+        const bool devolucoes = !open("Q_Devolucoes").isEmpty();
+        if (vendas)
+            return QString::fromLatin1(PPR_ResultadoVenda);
+        if (!devolucoes)
+            noData(ui);
+        return QString::fromLatin1(ppReportDevAnalitico);
+    }
+    case 1: {
+        const bool vendas = !open("Q_RelatorioSintetico").isEmpty();
+        open("Q_ResumoFaturamento");
+        if (vendas)
+            return QString::fromLatin1(PPR_ResultadoVendaSintetico);
+        if (open("Q_DevolucaoSintetico").isEmpty())
+            noData(ui);
+        return QString::fromLatin1(ppReportDevSintetico);
+    }
+    case 2:
+        if (!open("Q_RelatorioSinteticoCliente").isEmpty())
+            return QString::fromLatin1(PPR_ResultadoVendaSinteticoCliente);
+        if (open("Q_DevolucaoSinteticoCliente").isEmpty())
+            noData(ui);
+        return QString::fromLatin1(ppReportDevSinteticoCliente);
+    case 3:
+        if (open("Q_RelatorioSomenteResumo").isEmpty())
+            noData(ui);
+        return QString::fromLatin1(PPR_ResultadoVendaResumo);
+    }
+    throw std::invalid_argument("unknown report variant " + std::to_string(m_state.rdgTipoRel));
+}
+
+} // namespace ardel::sales_result
