@@ -553,6 +553,7 @@ private:
                         break;
                     }
             }
+            keepHeadingsWithFirstRow(r, level);
             for (size_t g = level; g < G; ++g) {
                 Group &grp = *groups[g];
                 grp.m_currentKey = cur[g];
@@ -600,6 +601,27 @@ private:
         if (r.m_summary)
             printBand(r, *r.m_summary, x0);
         m_ctx.report = saved;
+    }
+
+    // Column headings are not left alone at the foot of a page: when the
+    // headers about to print and one detail row do not fit, a new page.
+    void keepHeadingsWithFirstRow(Report &r, size_t level)
+    {
+        auto &groups = r.m_groups;
+        bool headings = false;
+        double need = r.m_detail && r.m_detail->visible ? r.m_detail->height : 0;
+        for (size_t g = level; g < groups.size(); ++g) {
+            headings = headings || groups[g]->reprintHeader;
+            if (groups[g]->m_header.visible)
+                need += groups[g]->m_header.height;
+        }
+        if (!headings || !m_buffers.empty())
+            return;
+        ensurePage();
+        if (m_y + need > m_bodyBottom + 1e-6 && m_y > m_bodyTop + 1e-6) {
+            finishPage();
+            ensurePage();
+        }
     }
 
     void closeHeader(const Group *g)

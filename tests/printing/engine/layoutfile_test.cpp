@@ -365,6 +365,46 @@ private slots:
         m_env.pipelines.erase(QStringLiteral("linhas"));
     }
 
+    // Headings with room for themselves but not for a row under them go to
+    // the next page instead of being left alone at the foot of this one.
+    void headingsKeepTheirFirstRow_data()
+    {
+        QTest::addColumn<bool>("reprint");
+        QTest::newRow("headings") << true;
+        QTest::newRow("plain header") << false;
+    }
+
+    void headingsKeepTheirFirstRow()
+    {
+        QFETCH(bool, reprint);
+        MemoryPipeline rows{{{QStringLiteral("AGENTE"), FieldKind::Number}, {QStringLiteral("N"), FieldKind::Number}}};
+        // 8 + 50 * 5 + 5 = 263 mm of a 274.3 mm body: 11.3 mm left, room
+        // for the next header (8) but not for it and a row (13).
+        for (int n = 1; n <= 50; ++n)
+            rows.addRow({1, 100 + n});
+        for (int n = 1; n <= 3; ++n)
+            rows.addRow({2, 200 + n});
+        m_env.pipelines[QStringLiteral("linhas")] = &rows;
+        const QString text = QStringLiteral(
+                                 "report R pipeline=linhas orientation=portrait\n"
+                                 " band pageheader height=10\n  label - 0 0 50 6 text=Lista font=Arial,12\n end\n"
+                                 " group agente field=AGENTE %1\n"
+                                 "  header height=8\n   dbtext - 0 0 20 4 field=AGENTE format=000000\n  end\n"
+                                 "  footer height=5\n   label - 0 0 20 4 text=Fim\n  end\n"
+                                 " end\n"
+                                 " band detail height=5\n  dbtext - 30 0 20 4 field=N align=right\n end\n"
+                                 "end\n")
+                                 .arg(reprint ? QStringLiteral("reprintheader") : QString());
+        auto r = loadLayout(QStringLiteral("r.layout"), text, m_env.resolver());
+        r->writePdf(pdf(QStringLiteral("orphan")));
+        const auto doc = pdfwords::read(pdf(QStringLiteral("orphan")));
+        const auto second = doc.find(QStringLiteral("000002"));
+        QCOMPARE(second.size(), 1);
+        QCOMPARE(second[0].page, reprint ? 2 : 1);
+        QCOMPARE(doc.find(QStringLiteral("201"))[0].page, 2);
+        m_env.pipelines.erase(QStringLiteral("linhas"));
+    }
+
     // A text that grows to fit takes the width of its text: its box grows
     // away from the aligned edge, which stays put.
     void autoSizeTakesTheWidthItNeeds_data()
