@@ -204,6 +204,7 @@ private slots:
     void analyticPlacesEveryColumn();
     void analyticFiguresAreTheStatements();
     void reasonOptionOffPrintsNoReasonBands();
+    void priceTableColumnSwitch();
     void twoPrintsGiveTheSameWords();
     void summaryOnlyLayout();
     void currencyCaptions_data();
@@ -233,7 +234,8 @@ void SalesLayoutsTest::initTestCase()
                 .despesas = s("5")});
     m_db->item({.nota = 1, .produto = 2, .qtd = s("3"), .peso = s("6"), .valor = s("450.5"), .icms = s("54.06")});
     m_db->item({.nota = 2, .produto = 4, .qtd = s("2"), .peso = s("4"), .valor = s("80"), .comissao = s("2.4")});
-    m_db->item({.nota = 3, .produto = 2, .qtd = s("5"), .peso = s("10"), .valor = s("500"), .desconto = s("25")});
+    // A half unit: the net quantity rounds to even (2), the detail's to 3.
+    m_db->item({.nota = 3, .produto = 2, .qtd = s("2.5"), .peso = s("10"), .valor = s("500"), .desconto = s("25")});
     m_db->item({.nota = 4, .produto = 1, .valor = s("200"), .icms = s("24"), .qdev = s("2"), .pdev = s("20")});
     m_db->item({.nota = 5, .produto = 2, .valor = s("150"), .qdev = s("1"), .pdev = s("2")});
     m_db->item({.nota = 6, .produto = 2, .qtd = s("1"), .peso = s("2"), .valor = s("10")});
@@ -602,8 +604,11 @@ void SalesLayoutsTest::analyticFiguresAreTheStatements()
             netCells << Cell{fmt(rel.d(i, n.sales) - ret(n.returns), n.format), kGrid.at(n.col).right()};
         checkLine(doc, lineStarting(doc, s("Total Líquido:"), k), s("Total Líquido:"), netCells, "net line");
         if (k == 1) {
-            // 11/03 has no returns: its net line is its sales.
+            // 11/03 has no returns: its net line is its sales, the average
+            // weight over the rounded quantity.
             QCOMPARE(lastReturn, -1);
+            QCOMPARE(netCells[0].text, s("2"));
+            QCOMPARE(netCells[2].text, s("5,00"));
             QCOMPARE(netCells[3].text, fmt(rel.v(i, "VENDA_BRUTA_GERAL_DATA"), M2));
             QCOMPARE(netCells[9].text, fmt(rel.v(i, "TOTAL_VENDA_LIQUIDA_DATA"), M2));
         } else {
@@ -699,6 +704,13 @@ void SalesLayoutsTest::analyticFiguresAreTheStatements()
     QCOMPARE(queries.requests(s("Q_Total")) - totalsBefore, 1);
     QVERIFY(layouts.AbriuResumos());
     QCOMPARE(layouts.DataDevolucao(), QDate(2026, 3, 11));
+    // The returns stay restricted to the last date until the next run.
+    ardel::db::Query &devolucoes = queries.query(s("Q_Devolucoes"));
+    QVERIFY(devolucoes.filtered());
+    QCOMPARE(devolucoes.filter(), s("data_faturamento = '11/03/2026'"));
+    prepareRun(queries, layouts);
+    QVERIFY(!devolucoes.filtered());
+    QCOMPARE(devolucoes.recordCount(), dev.size());
 }
 
 void SalesLayoutsTest::reasonOptionOffPrintsNoReasonBands()
@@ -714,6 +726,42 @@ void SalesLayoutsTest::reasonOptionOffPrintsNoReasonBands()
         QCOMPARE(!doc.find(s("PESO")).isEmpty(), reasons); // "QUEBRA DE PESO"
         // The type groups print either way.
         QVERIFY(lineStarting(doc, s("Total DEVOLUÇÃO:")).valid());
+    }
+}
+
+// With the price tables shown, column 7 of the sales grid and of the
+// returns block reads "Tabela" / "Preço" and prints the table's number.
+void SalesLayoutsTest::priceTableColumnSwitch()
+{
+    for (bool tabela : {false, true}) {
+        FormState st = analyticState();
+        st.CkBExibiTabelaPreco = tabela;
+        const Rows rel = m_db->run(s("Q_Relatorio"), st.params());
+        QuerySet queries(st);
+        SalesLayouts layouts(queries);
+        const pdfwords::Doc doc = print(queries, layouts, s("tabela"));
+        const QString value = tabela ? rel.v(0, "NUMERO_TABELA") : rel.v(0, "CIFRA_CONVERSAO");
+        QVERIFY(!value.isEmpty() && value != rel.v(0, tabela ? "CIFRA_CONVERSAO" : "NUMERO_TABELA"));
+        int sales = 0, returns = 0;
+        for (const auto &w : doc.words) {
+            if (w.text == value && std::abs(w.xMax - (kLeft + 91.6)) <= kTol)
+                ++sales;
+            if (w.text == value && std::abs(w.xMax - (kLeft + 94.7)) <= kTol)
+                ++returns;
+        }
+        QCOMPARE(sales, rel.size());
+        QVERIFY(returns >= 2);
+        for (const double edge : {91.6, 94.7}) {
+            bool upper = false, lower = false;
+            for (const auto &w : doc.words) {
+                if (std::abs(w.xMax - (kLeft + edge)) > kTol)
+                    continue;
+                upper = upper || w.text == QLatin1String("Tabela");
+                lower = lower || w.text == (tabela ? s("Preço") : s("Moeda"));
+            }
+            QCOMPARE(upper, tabela);
+            QVERIFY(lower);
+        }
     }
 }
 
