@@ -11,10 +11,8 @@
 namespace reportengine {
 
 LayoutError::LayoutError(QString file, int line, QString name, const QString &message)
-    : std::runtime_error(QStringLiteral("%1:%2: %3").arg(file).arg(line).arg(message).toStdString())
-    , m_file(std::move(file))
-    , m_line(line)
-    , m_name(std::move(name))
+    : std::runtime_error(QStringLiteral("%1:%2: %3").arg(file).arg(line).arg(message).toStdString()),
+      m_file(std::move(file)), m_line(line), m_name(std::move(name))
 {
 }
 
@@ -32,8 +30,8 @@ struct SourceLine
 struct Stmt
 {
     const SourceLine *src = nullptr;
-    QString keyword;        // lower case
-    QStringList args;       // positional words after the keyword
+    QString keyword;                                // lower case
+    QStringList args;                               // positional words after the keyword
     std::vector<std::pair<QString, QString>> props; // key lower case, in order
     bool has(const QString &k) const
     {
@@ -108,10 +106,7 @@ std::vector<Word> tokenize(const SourceLine &src)
 class Expander
 {
 public:
-    explicit Expander(const LayoutResolver &r)
-        : m_res(r)
-    {
-    }
+    explicit Expander(const LayoutResolver &r) : m_res(r) {}
 
     void expand(const QString &file, const QString &text, const QHash<QString, QString> &params,
                 const QString &chain, int depth)
@@ -160,8 +155,8 @@ public:
                          QStringLiteral("include takes key=value, not '%1'").arg(words[w].text));
                 sub.insert(words[w].text.left(words[w].keyLen), words[w].text.mid(words[w].keyLen + 1));
             }
-            expand(name, *body, sub,
-                   QStringLiteral(" (included from %1:%2)").arg(file).arg(i + 1) + chain, depth + 1);
+            expand(name, *body, sub, QStringLiteral(" (included from %1:%2)").arg(file).arg(i + 1) + chain,
+                   depth + 1);
         }
     }
 
@@ -199,8 +194,9 @@ QColor color(const Stmt &st, const QString &key, const QString &v)
     return c;
 }
 
-template<class E>
-E choice(const Stmt &st, const QString &key, const QString &v, std::initializer_list<std::pair<const char *, E>> opts)
+template <class E>
+E choice(const Stmt &st, const QString &key, const QString &v,
+         std::initializer_list<std::pair<const char *, E>> opts)
 {
     const QString l = v.toLower();
     for (auto &o : opts)
@@ -259,8 +255,7 @@ struct Scope
 class Parser
 {
 public:
-    Parser(const std::vector<SourceLine> &lines, const LayoutResolver &res)
-        : m_res(res)
+    Parser(const std::vector<SourceLine> &lines, const LayoutResolver &res) : m_res(res)
     {
         for (const SourceLine &l : lines) {
             const std::vector<Word> words = tokenize(l);
@@ -269,7 +264,8 @@ public:
             Stmt st;
             st.src = &l;
             if (words[0].keyLen >= 0)
-                fail(&l, words[0].text, QStringLiteral("a line must start with a keyword, not '%1'").arg(words[0].text));
+                fail(&l, words[0].text,
+                     QStringLiteral("a line must start with a keyword, not '%1'").arg(words[0].text));
             st.keyword = words[0].text.toLower();
             for (size_t i = 1; i < words.size(); ++i) {
                 const Word &w = words[i];
@@ -294,7 +290,8 @@ public:
             throw LayoutError(fileName, 1, QString(), fileName + QStringLiteral(": empty layout"));
         const Stmt &first = next();
         if (first.keyword != QLatin1String("report"))
-            fail(first.src, first.keyword, QStringLiteral("expected 'report', found '%1'").arg(first.keyword));
+            fail(first.src, first.keyword,
+                 QStringLiteral("expected 'report', found '%1'").arg(first.keyword));
         auto report = std::make_unique<Report>();
         if (first.args.size() != 1)
             fail(first.src, QString(), QStringLiteral("report takes one name"));
@@ -313,9 +310,9 @@ private:
     // Words that read as flags when they come after the geometry.
     static bool isFlag(const QString &w)
     {
-        static const QSet<QString> flags{QStringLiteral("wrap"),     QStringLiteral("stretch"),
-                                         QStringLiteral("autosize"), QStringLiteral("border"),
-                                         QStringLiteral("twopass"),  QStringLiteral("keeptogether"),
+        static const QSet<QString> flags{QStringLiteral("wrap"),         QStringLiteral("stretch"),
+                                         QStringLiteral("autosize"),     QStringLiteral("border"),
+                                         QStringLiteral("twopass"),      QStringLiteral("keeptogether"),
                                          QStringLiteral("reprintheader")};
         return flags.contains(w.toLower());
     }
@@ -396,7 +393,8 @@ private:
                 scope.pipelineName = v;
                 r.pipeline = pipelineRef(st, v).pipeline;
             } else if (k == QLatin1String("paper")) {
-                r.page.paper = choice<QSizeF>(st, k, v, {{"a4", QSizeF(210, 297)}, {"letter", QSizeF(215.9, 279.4)}});
+                r.page.paper =
+                    choice<QSizeF>(st, k, v, {{"a4", QSizeF(210, 297)}, {"letter", QSizeF(215.9, 279.4)}});
             } else if (k == QLatin1String("orientation")) {
                 r.page.orientation = choice<Orientation>(
                     st, k, v, {{"portrait", Orientation::Portrait}, {"landscape", Orientation::Landscape}});
@@ -439,7 +437,8 @@ private:
             } else if (st.keyword == QLatin1String("group")) {
                 parseGroup(st, scope);
             } else {
-                fail(st.src, st.keyword, QStringLiteral("unknown statement '%1' in a report").arg(st.keyword));
+                fail(st.src, st.keyword,
+                     QStringLiteral("unknown statement '%1' in a report").arg(st.keyword));
             }
         }
         for (const PendingReset &p : scope.resets) {
@@ -463,7 +462,8 @@ private:
             if (p.first == QLatin1String("field"))
                 field = p.second;
         if (scope.pipelineName.isEmpty())
-            fail(st.src, st.args[0], QStringLiteral("group %1 in a report without a pipeline").arg(st.args[0]));
+            fail(st.src, st.args[0],
+                 QStringLiteral("group %1 in a report without a pipeline").arg(st.args[0]));
         checkField(st, scope.pipelineName, field);
         claim(st, st.args[0]);
         Group &g = scope.report->addGroup(field);
@@ -483,7 +483,8 @@ private:
             else if (s.keyword == QLatin1String("footer"))
                 parseBand(s, g.footer(), scope);
             else
-                fail(s.src, s.keyword, QStringLiteral("unknown band '%1' of group %2").arg(s.keyword, g.name));
+                fail(s.src, s.keyword,
+                     QStringLiteral("unknown band '%1' of group %2").arg(s.keyword, g.name));
         }
     }
 
@@ -509,7 +510,8 @@ private:
         resolveShifts(b.components(), shifts);
     }
 
-    void resolveShifts(const std::vector<std::unique_ptr<Component>> &comps, const std::vector<PendingShift> &shifts)
+    void resolveShifts(const std::vector<std::unique_ptr<Component>> &comps,
+                       const std::vector<PendingShift> &shifts)
     {
         for (const PendingShift &p : shifts) {
             Component *target = nullptr;
@@ -517,13 +519,13 @@ private:
                 if (c->name.compare(p.target, Qt::CaseInsensitive) == 0)
                     target = c.get();
             if (!target || target == p.component)
-                fail(p.src, p.target, QStringLiteral("shift=%1: no such component in this band").arg(p.target));
+                fail(p.src, p.target,
+                     QStringLiteral("shift=%1: no such component in this band").arg(p.target));
             p.component->shiftRelativeTo = target;
         }
     }
 
-    template<class C>
-    void parseComponents(C &container, Scope &scope, std::vector<PendingShift> &shifts)
+    template <class C> void parseComponents(C &container, Scope &scope, std::vector<PendingShift> &shifts)
     {
         for (;;) {
             const Stmt &st = next();
@@ -533,7 +535,7 @@ private:
         }
     }
 
-    template<class C>
+    template <class C>
     void parseComponent(const Stmt &st, C &container, Scope &scope, std::vector<PendingShift> &shifts)
     {
         const QString &kind = st.keyword;
@@ -733,8 +735,9 @@ private:
 
     void allowText(const Stmt &st, std::initializer_list<const char *> extra)
     {
-        std::vector<const char *> keys{"visible", "shift",      "font",    "color",      "align",  "wrap",
-                                       "stretch", "autosize",   "background", "border", "borderwidth", "padding"};
+        std::vector<const char *> keys{"visible",    "shift",  "font",        "color",
+                                       "align",      "wrap",   "stretch",     "autosize",
+                                       "background", "border", "borderwidth", "padding"};
         keys.insert(keys.end(), extra.begin(), extra.end());
         check(st, keys);
     }
@@ -764,8 +767,8 @@ private:
             if (k == QLatin1String("color"))
                 t.font.color = color(st, k, v);
             else if (k == QLatin1String("align"))
-                t.alignment = choice<Align>(st, k, v,
-                                            {{"left", Align::Left}, {"center", Align::Center}, {"right", Align::Right}});
+                t.alignment = choice<Align>(
+                    st, k, v, {{"left", Align::Left}, {"center", Align::Center}, {"right", Align::Right}});
             else if (k == QLatin1String("wrap"))
                 t.wordWrap = boolean(st, k, v);
             else if (k == QLatin1String("stretch"))
@@ -792,7 +795,8 @@ private:
 
 } // namespace
 
-std::unique_ptr<Report> loadLayout(const QString &fileName, const QString &text, const LayoutResolver &resolver)
+std::unique_ptr<Report> loadLayout(const QString &fileName, const QString &text,
+                                   const LayoutResolver &resolver)
 {
     Expander ex(resolver);
     ex.expand(fileName, text, {}, QString(), 0);

@@ -12,8 +12,8 @@ namespace {
 
 QString currencySymbol(double code)
 {
-    return BuscaCampo(QStringLiteral("ARDEL_FIN.INDICE"), QStringLiteral("CIFRA"), QStringLiteral("CODIGO_INDICE"),
-                      QString(), Variant(code))
+    return BuscaCampo(QStringLiteral("ARDEL_FIN.INDICE"), QStringLiteral("CIFRA"),
+                      QStringLiteral("CODIGO_INDICE"), QString(), Variant(code))
         .toString();
 }
 
@@ -57,13 +57,16 @@ void setCurrencyCaptions(reportengine::Label &caption, reportengine::Label &text
         QString t = currencySymbol(s.edtConverterPara) + QStringLiteral(" - ") + s.txtConverterPara;
         if (s.rgConverterPara != 0) {
             t += QStringLiteral("      Data:           ");
-            t += QStringLiteral("      Valor Cotação: ") + reportengine::formatFloat(QStringLiteral("0.00"), s.edtValorCotacao);
+            t += QStringLiteral("      Valor Cotação: ") +
+                 reportengine::formatFloat(QStringLiteral("0.00"), s.edtValorCotacao);
         } else {
             // The edit holds today's quotation; the figures were converted
             // at the chosen date's.
-            const double rate = s.edtDataCotacao.isValid() ? quotationOn(s.edtConverterPara, s.edtDataCotacao) : 0;
+            const double rate =
+                s.edtDataCotacao.isValid() ? quotationOn(s.edtConverterPara, s.edtDataCotacao) : 0;
             t += QStringLiteral("      Data: ") + s.edtDataCotacaoText;
-            t += QStringLiteral("      Valor Cotação: ") + reportengine::formatFloat(QStringLiteral("0.00"), rate);
+            t += QStringLiteral("      Valor Cotação: ") +
+                 reportengine::formatFloat(QStringLiteral("0.00"), rate);
         }
         text.caption = t;
     } else {

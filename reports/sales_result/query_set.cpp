@@ -7,8 +7,7 @@
 
 namespace ardel::sales_result {
 
-QuerySet::QuerySet(FormState state, const QString &databaseName)
-    : m_state(std::move(state))
+QuerySet::QuerySet(FormState state, const QString &databaseName) : m_state(std::move(state))
 {
     for (const QString &name : queryNames()) {
         auto q = std::make_unique<db::Query>(databaseName);

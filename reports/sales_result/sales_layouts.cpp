@@ -37,8 +37,7 @@ const std::pair<const char *, const char *> kPipelines[] = {
     {"ppResumoFaturamento", "Q_ResumoFaturamento"},
 };
 
-template<class T>
-T &component(re::Report &r, const char *name)
+template <class T> T &component(re::Report &r, const char *name)
 {
     if (auto *c = r.findAs<T>(QString::fromLatin1(name)))
         return *c;
@@ -72,8 +71,7 @@ QString layoutSource(const QString &name)
     return QString::fromUtf8(f.readAll());
 }
 
-SalesLayouts::SalesLayouts(RunContext &context)
-    : m_ctx(context)
+SalesLayouts::SalesLayouts(RunContext &context) : m_ctx(context)
 {
     re::LayoutResolver resolver;
     resolver.pipeline = [this](const QString &name) -> std::optional<re::PipelineRef> {
@@ -157,7 +155,8 @@ void SalesLayouts::installAnalytic(re::Report &r)
         {&component<re::Variable>(r, "vIcmsLiquido"), "ICMS_GERAL_DATA", "ICMS_GERAL"},
         {&component<re::Variable>(r, "vPisCofinsLiq"), "PIS_COFINS_GERAL_DATA", "PIS_COFINS_GERAL"},
         {&component<re::Variable>(r, "vSTIPILiq"), "STIPI_GERAL_DATA", "STIPI_GERAL"},
-        {&component<re::Variable>(r, "vVendaLiquida"), "TOTAL_VENDA_LIQUIDA_DATA", "TOTAL_VENDA_LIQUIDA_GERAL"},
+        {&component<re::Variable>(r, "vVendaLiquida"), "TOTAL_VENDA_LIQUIDA_DATA",
+         "TOTAL_VENDA_LIQUIDA_GERAL"},
         {&component<re::Variable>(r, "vCustoTotalLiq"), "CUSTO_TOTAL_GERAL_DATA", "CUSTO_TOTAL_GERAL"},
         {&component<re::Variable>(r, "vDespesasAcessorias"), "DESP_ACESSORIAS_GERAL_DATA",
          "DESPESAS_ACESSORIAS_GERAL"},
@@ -173,15 +172,16 @@ void SalesLayouts::installAnalytic(re::Report &r)
         if (data == m_dataDevolucao)
             return;
         devolucoes.setFiltered(false);
-        devolucoes.setFilter(QStringLiteral("data_faturamento = '%1'").arg(data.toString(QStringLiteral("dd/MM/yyyy"))));
+        devolucoes.setFilter(
+            QStringLiteral("data_faturamento = '%1'").arg(data.toString(QStringLiteral("dd/MM/yyyy"))));
         devolucoes.setFiltered(true);
         // The day's running totals are complete on its last row; an empty
         // set reads as 0.
         devolucoes.last();
         m_dataDevolucao = data;
         for (const Net &n : nets)
-            n.variable->setValue(relatorio.fieldByName(QString::fromLatin1(n.sales)).asFloat()
-                                 - devolucoes.fieldByName(QString::fromLatin1(n.returns)).asFloat());
+            n.variable->setValue(relatorio.fieldByName(QString::fromLatin1(n.sales)).asFloat() -
+                                 devolucoes.fieldByName(QString::fromLatin1(n.returns)).asFloat());
         // Over the quantity as the variable rounded it.
         const double q = qtde.toDouble();
         pesoMedio.setValue(q == 0 ? 0.0 : peso.toDouble() / q);
@@ -192,9 +192,9 @@ void SalesLayouts::installAnalytic(re::Report &r)
     // ppGroupFooterBand3BeforePrint
     band(r, "ppGroupFooterBand3").beforePrint = [this, &totalTipo] {
         const db::Query &devolucoes = m_ctx.query(QStringLiteral("Q_Devolucoes"));
-        totalTipo.caption = QStringLiteral("Total ")
-                            + devolucoes.fieldByName(QStringLiteral("descricao_tipo")).asString()
-                            + QStringLiteral(":");
+        totalTipo.caption = QStringLiteral("Total ") +
+                            devolucoes.fieldByName(QStringLiteral("descricao_tipo")).asString() +
+                            QStringLiteral(":");
     };
 
     // ppSummaryBand1BeforePrint: the period's returns and net totals, once

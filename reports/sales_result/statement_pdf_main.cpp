@@ -28,23 +28,27 @@ int main(int argc, char **argv)
     QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
     QCommandLineParser cli;
     cli.addHelpOption();
-    const QCommandLineOption variant(QStringLiteral("variant"), QStringLiteral("analitico, sintetico, cliente or resumo"),
+    const QCommandLineOption variant(QStringLiteral("variant"),
+                                     QStringLiteral("analitico, sintetico, cliente or resumo"),
                                      QStringLiteral("name"), QStringLiteral("analitico"));
-    const QCommandLineOption from(QStringLiteral("from"), QStringLiteral("first billing date"), QStringLiteral("date"));
-    const QCommandLineOption to(QStringLiteral("to"), QStringLiteral("last billing date"), QStringLiteral("date"));
-    const QCommandLineOption out(QStringLiteral("out"), QStringLiteral("PDF file to write"), QStringLiteral("file"));
+    const QCommandLineOption from(QStringLiteral("from"), QStringLiteral("first billing date"),
+                                  QStringLiteral("date"));
+    const QCommandLineOption to(QStringLiteral("to"), QStringLiteral("last billing date"),
+                                QStringLiteral("date"));
+    const QCommandLineOption out(QStringLiteral("out"), QStringLiteral("PDF file to write"),
+                                 QStringLiteral("file"));
     const QCommandLineOption warehouse(QStringLiteral("warehouse"), QStringLiteral("cost warehouse"),
                                        QStringLiteral("code"), QStringLiteral("1"));
     const QCommandLineOption currency(QStringLiteral("currency"), QStringLiteral("currency to convert to"),
                                       QStringLiteral("code"), QStringLiteral("1"));
-    const QCommandLineOption quotation(QStringLiteral("quotation-date"), QStringLiteral("date of the quotation"),
-                                       QStringLiteral("date"));
+    const QCommandLineOption quotation(QStringLiteral("quotation-date"),
+                                       QStringLiteral("date of the quotation"), QStringLiteral("date"));
     cli.addOptions({variant, from, to, out, warehouse, currency, quotation});
     cli.process(app);
     QTextStream err(stderr), std(stdout);
 
-    const QStringList variants{QStringLiteral("analitico"), QStringLiteral("sintetico"), QStringLiteral("cliente"),
-                               QStringLiteral("resumo")};
+    const QStringList variants{QStringLiteral("analitico"), QStringLiteral("sintetico"),
+                               QStringLiteral("cliente"), QStringLiteral("resumo")};
     const int tipo = int(variants.indexOf(cli.value(variant).toLower()));
     const QString fmt = QStringLiteral("dd/MM/yyyy");
     const QDate first = QDate::fromString(cli.value(from), fmt), last = QDate::fromString(cli.value(to), fmt);
@@ -70,9 +74,10 @@ int main(int argc, char **argv)
         s.ckbQuebraMotivoDevolucao = true;
         s.rgMoeda = 1;
         s.edtConverterPara = cli.value(currency).toDouble();
-        s.txtConverterPara = ardel::BuscaCampo(QStringLiteral("ARDEL_FIN.INDICE"), QStringLiteral("DESCRICAO"),
-                                               QStringLiteral("CODIGO_INDICE"), QString(), s.edtConverterPara)
-                                 .toString();
+        s.txtConverterPara =
+            ardel::BuscaCampo(QStringLiteral("ARDEL_FIN.INDICE"), QStringLiteral("DESCRICAO"),
+                              QStringLiteral("CODIGO_INDICE"), QString(), s.edtConverterPara)
+                .toString();
         s.rgConverterPara = 0;
         s.edtDataCotacao = rateDate;
         s.edtDataCotacaoText = rateDate.toString(fmt);

@@ -37,7 +37,6 @@ struct Env
         };
         return r;
     }
-
 };
 
 const char *kFrame = R"(# the page frame, with the names each report gives it
@@ -198,10 +197,13 @@ private slots:
 
         const QString head = QStringLiteral("report R pipeline=venda\n band detail height=4\n");
         const QString tail = QStringLiteral(" end\nend\n");
-        auto detail = [&](const char *component) { return head + QString::fromUtf8(component) + u'\n' + tail; };
+        auto detail = [&](const char *component) {
+            return head + QString::fromUtf8(component) + u'\n' + tail;
+        };
         const QString f = QStringLiteral("r.layout");
 
-        QTest::newRow("unknown field") << detail("  dbtext t 0 0 10 4 field=PRODUTOX") << f << 3 << "PRODUTOX";
+        QTest::newRow("unknown field")
+            << detail("  dbtext t 0 0 10 4 field=PRODUTOX") << f << 3 << "PRODUTOX";
         QTest::newRow("field of another pipeline")
             << detail("  dbtext t 0 0 10 4 field=TIPO") << f << 3 << "TIPO";
         QTest::newRow("calc field") << detail("  dbcalc t 0 0 10 4 field=PESO") << f << 3 << "PESO";
@@ -215,30 +217,31 @@ private slots:
             << detail("  label t 0 0 10 4 shift=sumido") << f << 3 << "sumido";
         QTest::newRow("unknown reset group")
             << detail("  dbcalc t 0 0 10 4 field=VALOR reset=grupoX") << f << 3 << "grupoX";
-        QTest::newRow("name used twice")
-            << detail("  label t 0 0 10 4\n  label T 0 4 10 4") << f << 4 << "T";
+        QTest::newRow("name used twice") << detail("  label t 0 0 10 4\n  label T 0 4 10 4") << f << 4 << "T";
         QTest::newRow("unknown band")
             << QStringLiteral("report R pipeline=venda\n band rodape height=4\n end\nend\n") << f << 2
             << "rodape";
         QTest::newRow("page band in a sub-report")
-            << detail("  subreport s 0 0 10 4 pipeline=devol\n   band pageheader height=3\n   end\n  end") << f
-            << 4 << "pageheader";
+            << detail("  subreport s 0 0 10 4 pipeline=devol\n   band pageheader height=3\n   end\n  end")
+            << f << 4 << "pageheader";
         QTest::newRow("unknown group field")
             << QStringLiteral("report R pipeline=venda\n group g field=CLIENTE\n end\nend\n") << f << 2
             << "CLIENTE";
         QTest::newRow("unknown group band")
-            << QStringLiteral("report R pipeline=venda\n group g field=DATA\n  topo height=3\n  end\n end\nend\n")
+            << QStringLiteral(
+                   "report R pipeline=venda\n group g field=DATA\n  topo height=3\n  end\n end\nend\n")
             << f << 3 << "topo";
         QTest::newRow("band without height")
             << QStringLiteral("report R pipeline=venda\n band detail name=d\n end\nend\n") << f << 2 << "d";
-        QTest::newRow("missing end") << head + QStringLiteral("  label t 0 0 10 4\n end\n") << f << 4 << "end";
+        QTest::newRow("missing end") << head + QStringLiteral("  label t 0 0 10 4\n end\n") << f << 4
+                                     << "end";
         QTest::newRow("not a report") << QStringLiteral("band detail height=3\nend\n") << f << 1 << "band";
-        QTest::newRow("bad colour")
-            << detail("  label t 0 0 10 4 background=#GG0000") << f << 3 << "background";
+        QTest::newRow("bad colour") << detail("  label t 0 0 10 4 background=#GG0000") << f << 3
+                                    << "background";
         QTest::newRow("bad choice") << detail("  label t 0 0 10 4 align=middle") << f << 3 << "middle";
         QTest::newRow("unknown fragment") << detail("  include nada") << f << 3 << "nada";
-        QTest::newRow("undefined parameter") << detail("  include moldura title=t") << "moldura" << 2
-                                             << "caption";
+        QTest::newRow("undefined parameter")
+            << detail("  include moldura title=t") << "moldura" << 2 << "caption";
         QTest::newRow("bad field inside a fragment")
             << detail("  include campo nome=c") << "campo" << 2 << "PRECO";
     }
@@ -286,15 +289,16 @@ private slots:
     {
         MemoryPipeline one{{{QStringLiteral("N"), FieldKind::Number}}};
         one.addRow({1});
-        MemoryPipeline none{{{QStringLiteral("VALOR"), FieldKind::Number}, {QStringLiteral("TIPO"), FieldKind::Text}}};
+        MemoryPipeline none{
+            {{QStringLiteral("VALOR"), FieldKind::Number}, {QStringLiteral("TIPO"), FieldKind::Text}}};
         m_env.pipelines[QStringLiteral("um")] = &one;
         m_env.pipelines[QStringLiteral("vazio")] = &none;
-        const QString text = QStringLiteral(
-            "report R pipeline=um\n band summary height=10\n"
-            "  label - 0 0 30 4 text=\"Total:\"\n"
-            "  dbtext valor 30 0 30 4 field=VALOR pipeline=vazio format=#,0.00\n"
-            "  dbtext tipo 60 0 30 4 field=TIPO pipeline=vazio\n"
-            " end\nend\n");
+        const QString text =
+            QStringLiteral("report R pipeline=um\n band summary height=10\n"
+                           "  label - 0 0 30 4 text=\"Total:\"\n"
+                           "  dbtext valor 30 0 30 4 field=VALOR pipeline=vazio format=#,0.00\n"
+                           "  dbtext tipo 60 0 30 4 field=TIPO pipeline=vazio\n"
+                           " end\nend\n");
         auto r = loadLayout(QStringLiteral("r.layout"), text, m_env.resolver());
         r->writePdf(pdf(QStringLiteral("blank")));
         const auto doc = pdfwords::read(pdf(QStringLiteral("blank")));
@@ -316,27 +320,29 @@ private slots:
     void groupHeadingsOnEveryPage()
     {
         QFETCH(bool, reprint);
-        MemoryPipeline rows{{{QStringLiteral("AGENTE"), FieldKind::Number}, {QStringLiteral("N"), FieldKind::Number}}};
+        MemoryPipeline rows{
+            {{QStringLiteral("AGENTE"), FieldKind::Number}, {QStringLiteral("N"), FieldKind::Number}}};
         for (int a = 1; a <= 2; ++a)
             for (int n = 1; n <= 60; ++n)
                 rows.addRow({a, a * 100 + n});
         m_env.pipelines[QStringLiteral("linhas")] = &rows;
-        const QString text = QStringLiteral(
-                                 "report R pipeline=linhas orientation=portrait\n"
-                                 " band pageheader height=10\n  label - 0 0 50 6 text=Lista font=Arial,12\n end\n"
-                                 " group agente field=AGENTE %1\n"
-                                 "  header height=8\n"
-                                 "   dbtext - 0 0 20 4 field=AGENTE format=000000\n"
-                                 "   label - 30 4 20 3 text=Numero align=right\n"
-                                 "  end\n"
-                                 "  footer height=5\n   label - 0 0 20 4 text=Fim\n  end\n"
-                                 " end\n"
-                                 " band detail height=5\n  dbtext - 30 0 20 4 field=N align=right\n end\n"
-                                 "end\n")
-                                 .arg(reprint ? QStringLiteral("reprintheader") : QString());
+        const QString text =
+            QStringLiteral("report R pipeline=linhas orientation=portrait\n"
+                           " band pageheader height=10\n  label - 0 0 50 6 text=Lista font=Arial,12\n end\n"
+                           " group agente field=AGENTE %1\n"
+                           "  header height=8\n"
+                           "   dbtext - 0 0 20 4 field=AGENTE format=000000\n"
+                           "   label - 30 4 20 3 text=Numero align=right\n"
+                           "  end\n"
+                           "  footer height=5\n   label - 0 0 20 4 text=Fim\n  end\n"
+                           " end\n"
+                           " band detail height=5\n  dbtext - 30 0 20 4 field=N align=right\n end\n"
+                           "end\n")
+                .arg(reprint ? QStringLiteral("reprintheader") : QString());
         auto r = loadLayout(QStringLiteral("r.layout"), text, m_env.resolver());
         r->writePdf(pdf(reprint ? QStringLiteral("reprint") : QStringLiteral("noreprint")));
-        const auto doc = pdfwords::read(pdf(reprint ? QStringLiteral("reprint") : QStringLiteral("noreprint")));
+        const auto doc =
+            pdfwords::read(pdf(reprint ? QStringLiteral("reprint") : QStringLiteral("noreprint")));
         // 120 rows of 5 mm and 2 groups on 284.3 - 10 mm bodies: 3 pages.
         QCOMPARE(doc.pageCount(), 3);
         for (int page = 1; page <= doc.pageCount(); ++page) {
@@ -357,7 +363,8 @@ private slots:
             QCOMPARE(headingAtTop, reprint || page == 1);
             if (headed) {
                 // The agent shown is the agent of the rows under it.
-                const auto row = std::find_if(body.begin(), body.end(), [](auto &w) { return w.text.size() == 3; });
+                const auto row =
+                    std::find_if(body.begin(), body.end(), [](auto &w) { return w.text.size() == 3; });
                 QVERIFY(row != body.end());
                 QCOMPARE(body[0].text.right(1), row->text.left(1));
             }
@@ -377,7 +384,8 @@ private slots:
     void headingsKeepTheirFirstRow()
     {
         QFETCH(bool, reprint);
-        MemoryPipeline rows{{{QStringLiteral("AGENTE"), FieldKind::Number}, {QStringLiteral("N"), FieldKind::Number}}};
+        MemoryPipeline rows{
+            {{QStringLiteral("AGENTE"), FieldKind::Number}, {QStringLiteral("N"), FieldKind::Number}}};
         // 8 + 50 * 5 + 5 = 263 mm of a 274.3 mm body: 11.3 mm left, room
         // for the next header (8) but not for it and a row (13).
         for (int n = 1; n <= 50; ++n)
@@ -385,16 +393,16 @@ private slots:
         for (int n = 1; n <= 3; ++n)
             rows.addRow({2, 200 + n});
         m_env.pipelines[QStringLiteral("linhas")] = &rows;
-        const QString text = QStringLiteral(
-                                 "report R pipeline=linhas orientation=portrait\n"
-                                 " band pageheader height=10\n  label - 0 0 50 6 text=Lista font=Arial,12\n end\n"
-                                 " group agente field=AGENTE %1\n"
-                                 "  header height=8\n   dbtext - 0 0 20 4 field=AGENTE format=000000\n  end\n"
-                                 "  footer height=5\n   label - 0 0 20 4 text=Fim\n  end\n"
-                                 " end\n"
-                                 " band detail height=5\n  dbtext - 30 0 20 4 field=N align=right\n end\n"
-                                 "end\n")
-                                 .arg(reprint ? QStringLiteral("reprintheader") : QString());
+        const QString text =
+            QStringLiteral("report R pipeline=linhas orientation=portrait\n"
+                           " band pageheader height=10\n  label - 0 0 50 6 text=Lista font=Arial,12\n end\n"
+                           " group agente field=AGENTE %1\n"
+                           "  header height=8\n   dbtext - 0 0 20 4 field=AGENTE format=000000\n  end\n"
+                           "  footer height=5\n   label - 0 0 20 4 text=Fim\n  end\n"
+                           " end\n"
+                           " band detail height=5\n  dbtext - 30 0 20 4 field=N align=right\n end\n"
+                           "end\n")
+                .arg(reprint ? QStringLiteral("reprintheader") : QString());
         auto r = loadLayout(QStringLiteral("r.layout"), text, m_env.resolver());
         r->writePdf(pdf(QStringLiteral("orphan")));
         const auto doc = pdfwords::read(pdf(QStringLiteral("orphan")));

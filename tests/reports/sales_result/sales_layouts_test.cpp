@@ -22,13 +22,16 @@ namespace re = reportengine;
 
 namespace {
 
-const double kLeft = 6.35;  // the page margin: layouts place from here
-const double kTol = 0.3;    // mm
+const double kLeft = 6.35; // the page margin: layouts place from here
+const double kTol = 0.3;   // mm
 const char *M0 = "#,0;-#,0";
 const char *M2 = "#,0.00;-#,0.00";
 const char *M3 = "#,0.000;-#,0.000";
 
-QString s(const char *t) { return QString::fromUtf8(t); }
+QString s(const char *t)
+{
+    return QString::fromUtf8(t);
+}
 
 QString fmt(const QString &value, const char *format)
 {
@@ -60,8 +63,8 @@ struct Col
 };
 
 const std::map<int, Col> kGrid = {
-    {1, {0.3, 9.8}},    {2, {10.6, 30.7}},  {3, {41.3, 12.4}},  {4, {54.5, 6.6}},   {5, {60.9, 13.8}},
-    {6, {75.1, 9.3}},   {7, {85.3, 6.3}},   {8, {92.1, 10.8}},  {9, {103.4, 6.3}},  {10, {110.6, 16.9}},
+    {1, {0.3, 9.8}},     {2, {10.6, 30.7}},   {3, {41.3, 12.4}},   {4, {54.5, 6.6}},    {5, {60.9, 13.8}},
+    {6, {75.1, 9.3}},    {7, {85.3, 6.3}},    {8, {92.1, 10.8}},   {9, {103.4, 6.3}},   {10, {110.6, 16.9}},
     {11, {128.1, 12.2}}, {12, {140.8, 11.1}}, {13, {152.4, 11.4}}, {14, {164.3, 12.2}}, {15, {177.5, 11.1}},
     {16, {189.7, 12.7}}, {17, {203.7, 13.5}}, {18, {218.3, 14.6}}, {19, {233.9, 10.6}}, {20, {245.3, 15.9}},
     {21, {263.0, 12.2}}, {22, {277.0, 6.6}},
@@ -69,14 +72,22 @@ const std::map<int, Col> kGrid = {
 
 // The returns block: columns by the field they show.
 const std::map<QString, Col> kReturns = {
-    {s("CODIGO_PRODUTO"), {7.1, 9.8}},     {s("DESCRICAO_PRODUTO"), {17.5, 36.0}},
-    {s("QUANTIDADE"), {54.5, 8.7}},        {s("PESO"), {63.8, 13.8}},
-    {s("PESO_MEDIO"), {78.1, 9.3}},        {s("CIFRA_CONVERSAO"), {88.1, 6.6}},
-    {s("PRECO"), {94.7, 10.8}},            {s("VENDA_BRUTA"), {110.6, 16.9}},
-    {s("FRETE"), {128.1, 12.2}},           {s("COMISSAO"), {140.8, 11.1}},
-    {s("ICMS"), {152.4, 11.4}},            {s("PIS_COFINS"), {164.3, 12.2}},
-    {s("STIPI"), {177.5, 11.1}},           {s("DESPESAS_ACESSORIAS"), {203.7, 13.5}},
-    {s("TOTAL_VENDA_LIQUIDA"), {218.3, 14.6}}, {s("CUSTO"), {233.9, 10.6}},
+    {s("CODIGO_PRODUTO"), {7.1, 9.8}},
+    {s("DESCRICAO_PRODUTO"), {17.5, 36.0}},
+    {s("QUANTIDADE"), {54.5, 8.7}},
+    {s("PESO"), {63.8, 13.8}},
+    {s("PESO_MEDIO"), {78.1, 9.3}},
+    {s("CIFRA_CONVERSAO"), {88.1, 6.6}},
+    {s("PRECO"), {94.7, 10.8}},
+    {s("VENDA_BRUTA"), {110.6, 16.9}},
+    {s("FRETE"), {128.1, 12.2}},
+    {s("COMISSAO"), {140.8, 11.1}},
+    {s("ICMS"), {152.4, 11.4}},
+    {s("PIS_COFINS"), {164.3, 12.2}},
+    {s("STIPI"), {177.5, 11.1}},
+    {s("DESPESAS_ACESSORIAS"), {203.7, 13.5}},
+    {s("TOTAL_VENDA_LIQUIDA"), {218.3, 14.6}},
+    {s("CUSTO"), {233.9, 10.6}},
     {s("CUSTO_TOTAL"), {245.3, 15.9}},
 };
 
@@ -91,7 +102,8 @@ struct Pos
 
 // Compares a printed line, left to right, with the cells expected on it:
 // the texts, and each cell's aligned edge within the tolerance.
-void checkLine(const pdfwords::Doc &doc, Pos at, const QString &caption, const QVector<Cell> &cells, const char *what)
+void checkLine(const pdfwords::Doc &doc, Pos at, const QString &caption, const QVector<Cell> &cells,
+               const char *what)
 {
     QVERIFY2(at.valid(), what);
     QVector<pdfwords::Word> words = doc.lineAt(at.page, at.y);
@@ -113,8 +125,10 @@ void checkLine(const pdfwords::Doc &doc, Pos at, const QString &caption, const Q
         k += n;
         const double got = c.left ? first.xMin : last.xMax;
         QVERIFY2(std::abs(got - (kLeft + c.edge)) <= kTol,
-                 qPrintable(QStringLiteral("%1: '%2' at %3, expected %4").arg(QLatin1String(what), c.text)
-                                .arg(got - kLeft).arg(c.edge)));
+                 qPrintable(QStringLiteral("%1: '%2' at %3, expected %4")
+                                .arg(QLatin1String(what), c.text)
+                                .arg(got - kLeft)
+                                .arg(c.edge)));
     }
 }
 
@@ -186,7 +200,8 @@ private:
     }
 
     // Prints the run of a state and reads it back.
-    pdfwords::Doc print(QuerySet &queries, SalesLayouts &layouts, const QString &name, QString *layout = nullptr)
+    pdfwords::Doc print(QuerySet &queries, SalesLayouts &layouts, const QString &name,
+                        QString *layout = nullptr)
     {
         const QString chosen = prepareRun(queries, layouts);
         if (layout)
@@ -218,10 +233,11 @@ void SalesLayoutsTest::initTestCase()
     QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
     QVERIFY(m_dir.isValid());
     m_db = std::make_unique<Db>();
-    m_db->exec(s("insert into ardel_ven.produto values (4, '104', 'PRODUTO COM UMA DESCRICAO BEM LONGA QUE NAO "
-                 "CABE EM UMA SO LINHA DA COLUNA FIM', 2, 'UN');"
-                 "insert into ardel_mat.custo_medio select e, 1, 4, '2026-01-01', 12.25 from unnest(array[5, 7, 9]) e;"
-                 "insert into ardel_fin.cotacao_indice values (2, '2026-03-20', 6.25);"));
+    m_db->exec(s(
+        "insert into ardel_ven.produto values (4, '104', 'PRODUTO COM UMA DESCRICAO BEM LONGA QUE NAO "
+        "CABE EM UMA SO LINHA DA COLUNA FIM', 2, 'UN');"
+        "insert into ardel_mat.custo_medio select e, 1, 4, '2026-01-01', 12.25 from unnest(array[5, 7, 9]) e;"
+        "insert into ardel_fin.cotacao_indice values (2, '2026-03-20', 6.25);"));
     // 10/03: agents 10 and 20, returns and a bonus; 11/03: sales only.
     m_db->note({.seq = 1, .data = s("2026-03-10 10:00"), .representante = 10});
     m_db->note({.seq = 2, .data = s("2026-03-10 11:00"), .cliente = 200, .representante = 20, .pedido = 600});
@@ -229,14 +245,27 @@ void SalesLayoutsTest::initTestCase()
     m_db->note({.seq = 4, .data = s("2026-03-10 00:00"), .opcat = s("D"), .motivo = 1});
     m_db->note({.seq = 5, .data = s("2026-03-10 00:00"), .opcat = s("D"), .motivo = 2});
     m_db->note({.seq = 6, .data = s("2026-03-10 00:00"), .opcat = s("B")});
-    m_db->item({.nota = 1, .produto = 1, .qtd = s("10"), .peso = s("100"), .valor = s("1000"), .comissao = s("30"),
-                .frete = s("50"), .icms = s("120"), .pis = s("40"), .cofins = s("52.5"), .desconto = s("10"),
+    m_db->item({.nota = 1,
+                .produto = 1,
+                .qtd = s("10"),
+                .peso = s("100"),
+                .valor = s("1000"),
+                .comissao = s("30"),
+                .frete = s("50"),
+                .icms = s("120"),
+                .pis = s("40"),
+                .cofins = s("52.5"),
+                .desconto = s("10"),
                 .despesas = s("5")});
-    m_db->item({.nota = 1, .produto = 2, .qtd = s("3"), .peso = s("6"), .valor = s("450.5"), .icms = s("54.06")});
-    m_db->item({.nota = 2, .produto = 4, .qtd = s("2"), .peso = s("4"), .valor = s("80"), .comissao = s("2.4")});
+    m_db->item(
+        {.nota = 1, .produto = 2, .qtd = s("3"), .peso = s("6"), .valor = s("450.5"), .icms = s("54.06")});
+    m_db->item(
+        {.nota = 2, .produto = 4, .qtd = s("2"), .peso = s("4"), .valor = s("80"), .comissao = s("2.4")});
     // A half unit: the net quantity rounds to even (2), the detail's to 3.
-    m_db->item({.nota = 3, .produto = 2, .qtd = s("2.5"), .peso = s("10"), .valor = s("500"), .desconto = s("25")});
-    m_db->item({.nota = 4, .produto = 1, .valor = s("200"), .icms = s("24"), .qdev = s("2"), .pdev = s("20")});
+    m_db->item(
+        {.nota = 3, .produto = 2, .qtd = s("2.5"), .peso = s("10"), .valor = s("500"), .desconto = s("25")});
+    m_db->item(
+        {.nota = 4, .produto = 1, .valor = s("200"), .icms = s("24"), .qdev = s("2"), .pdev = s("20")});
     m_db->item({.nota = 5, .produto = 2, .valor = s("150"), .qdev = s("1"), .pdev = s("2")});
     m_db->item({.nota = 6, .produto = 2, .qtd = s("1"), .peso = s("2"), .valor = s("10")});
     (void)m_db->connection();
@@ -291,7 +320,9 @@ void SalesLayoutsTest::everyLayoutLoadsAndTakesTheRunsTexts()
             QVERIFY(r->findAs<re::SubReport>(QString::fromLatin1(c.part)));
     }
     for (const auto &l : empresaLabels)
-        QCOMPARE(layouts.report(QString::fromLatin1(l.layout))->findAs<re::Label>(QString::fromLatin1(l.component))->caption,
+        QCOMPARE(layouts.report(QString::fromLatin1(l.layout))
+                     ->findAs<re::Label>(QString::fromLatin1(l.component))
+                     ->caption,
                  s("5 - 7"));
 }
 
@@ -317,7 +348,8 @@ void SalesLayoutsTest::badFieldInALayoutFileIsNamed()
         QFAIL("loaded");
     } catch (const re::LayoutError &e) {
         QCOMPARE(QString::fromUtf8(e.what()),
-                 QStringLiteral("PPR_ResultadoVenda.layout:%1: unknown field 'PRAZO_MEDIOX' of pipeline ppBDEPipeline1")
+                 QStringLiteral(
+                     "PPR_ResultadoVenda.layout:%1: unknown field 'PRAZO_MEDIOX' of pipeline ppBDEPipeline1")
                      .arg(line));
     }
 }
@@ -342,10 +374,10 @@ void SalesLayoutsTest::analyticPlacesEveryColumn()
 
     // The parameter block: captions end at 23.3 and 167, values start at
     // 23.8 and 168, rows 3.4 mm apart.
-    const QStringList left{s("Empresa:"), s("Agente:"), s("Matriz:"), s("Cliente:"), s("Pedido:"), s("Linha:"),
-                           s("Produto:")};
-    const QStringList rightCaptions{s("Custo:"), s("Período:"), s("Moeda:"), s("Venda:"), s("Pedido:"),
-                                    s("Cliente:"), s("Preço:")};
+    const QStringList left{s("Empresa:"), s("Agente:"), s("Matriz:"), s("Cliente:"),
+                           s("Pedido:"),  s("Linha:"),  s("Produto:")};
+    const QStringList rightCaptions{s("Custo:"),  s("Período:"), s("Moeda:"), s("Venda:"),
+                                    s("Pedido:"), s("Cliente:"), s("Preço:")};
     double firstRow = 0;
     for (int row = 0; row < 7; ++row) {
         // The caption of the header block (not an agent bar's "Agente:").
@@ -397,13 +429,26 @@ void SalesLayoutsTest::analyticPlacesEveryColumn()
     // Column headings of the agent header: each heading line right-aligned
     // over its column, "Produto" centred over the first two.
     const std::map<int, QStringList> headings = {
-        {3, {s("Documento")}},        {4, {s("Qtde")}},           {5, {s("Peso")}},
-        {6, {s("Peso"), s("Médio")}}, {7, {s("Moeda")}},          {8, {s("Preço"), s("Venda")}},
-        {9, {s("Prazo"), s("Médio")}}, {10, {s("Venda"), s("Bruta")}}, {11, {s("Frete")}},
-        {12, {s("Comissão")}},        {13, {s("ICMS")}},          {14, {s("PIS/COFINS")}},
-        {15, {s("ST/IPI")}},          {16, {s("Descontos")}},     {17, {s("Acréscimo")}},
-        {18, {s("Total"), s("Venda"), s("Líquida")}}, {19, {s("Custo"), s("Unitário")}},
-        {20, {s("Custo"), s("Total")}}, {21, {s("de"), s("Contribuição")}}, {22, {s("%")}},
+        {3, {s("Documento")}},
+        {4, {s("Qtde")}},
+        {5, {s("Peso")}},
+        {6, {s("Peso"), s("Médio")}},
+        {7, {s("Moeda")}},
+        {8, {s("Preço"), s("Venda")}},
+        {9, {s("Prazo"), s("Médio")}},
+        {10, {s("Venda"), s("Bruta")}},
+        {11, {s("Frete")}},
+        {12, {s("Comissão")}},
+        {13, {s("ICMS")}},
+        {14, {s("PIS/COFINS")}},
+        {15, {s("ST/IPI")}},
+        {16, {s("Descontos")}},
+        {17, {s("Acréscimo")}},
+        {18, {s("Total"), s("Venda"), s("Líquida")}},
+        {19, {s("Custo"), s("Unitário")}},
+        {20, {s("Custo"), s("Total")}},
+        {21, {s("de"), s("Contribuição")}},
+        {22, {s("%")}},
     };
     const Pos agentBar = lineStarting(doc, s("Agente: 000010"));
     QVERIFY(agentBar.valid());
@@ -412,7 +457,8 @@ void SalesLayoutsTest::analyticPlacesEveryColumn()
         for (const QString &h : lines) {
             bool found = false;
             for (const auto &w : doc.find(h, agentBar.page))
-                if (w.yMid() > agentBar.y && w.yMid() < agentBar.y + 14 && std::abs(w.xMax - (kLeft + kGrid.at(col).right())) <= kTol) {
+                if (w.yMid() > agentBar.y && w.yMid() < agentBar.y + 14 &&
+                    std::abs(w.xMax - (kLeft + kGrid.at(col).right())) <= kTol) {
                     QVERIFY2(w.yMid() > lastY, qPrintable(h)); // stacked top to bottom
                     lastY = w.yMid();
                     found = true;
@@ -431,8 +477,8 @@ void SalesLayoutsTest::analyticPlacesEveryColumn()
     QVERIFY(devTitle.valid());
     QStringList returnsHeadings;
     for (const auto &w : doc.words)
-        if (w.page == devTitle.page && w.yMid() > devTitle.y + 1 && w.yMid() < devTitle.y + 10
-            && std::abs(w.xMax - (kLeft + 232.9)) <= kTol)
+        if (w.page == devTitle.page && w.yMid() > devTitle.y + 1 && w.yMid() < devTitle.y + 10 &&
+            std::abs(w.xMax - (kLeft + 232.9)) <= kTol)
             returnsHeadings << w.text;
     QCOMPARE(returnsHeadings, (QStringList{s("Total"), s("Líquida"), s("Venda")}));
 }
@@ -455,11 +501,25 @@ void SalesLayoutsTest::analyticFiguresAreTheStatements()
         int col;
         const char *field;
         const char *format;
-    } detail[] = {{3, "NUMERO_NOTA_FISCAL", M0}, {4, "QUANTIDADE", M0}, {5, "PESO", M3}, {6, "PESO_MEDIO", M2},
-                  {7, "CIFRA_CONVERSAO", nullptr}, {8, "PRECO", M3}, {9, "PRAZO_MEDIO", nullptr},
-                  {10, "VENDA_BRUTA", M2}, {11, "FRETE", M3}, {12, "COMISSAO", M3}, {13, "ICMS", M2},
-                  {14, "PIS_COFINS", M2}, {15, "STIPI", M2}, {16, "DESCONTO", M2}, {17, "DESPESAS_ACESSORIAS", M2},
-                  {18, "TOTAL_VENDA_LIQUIDA", M2}, {19, "CUSTO", M3}, {20, "CUSTO_TOTAL", M2}, {21, "APURACAO", M2},
+    } detail[] = {{3, "NUMERO_NOTA_FISCAL", M0},
+                  {4, "QUANTIDADE", M0},
+                  {5, "PESO", M3},
+                  {6, "PESO_MEDIO", M2},
+                  {7, "CIFRA_CONVERSAO", nullptr},
+                  {8, "PRECO", M3},
+                  {9, "PRAZO_MEDIO", nullptr},
+                  {10, "VENDA_BRUTA", M2},
+                  {11, "FRETE", M3},
+                  {12, "COMISSAO", M3},
+                  {13, "ICMS", M2},
+                  {14, "PIS_COFINS", M2},
+                  {15, "STIPI", M2},
+                  {16, "DESCONTO", M2},
+                  {17, "DESPESAS_ACESSORIAS", M2},
+                  {18, "TOTAL_VENDA_LIQUIDA", M2},
+                  {19, "CUSTO", M3},
+                  {20, "CUSTO_TOTAL", M2},
+                  {21, "APURACAO", M2},
                   {22, "PERC_LIQUIDO_ITEM", M2}};
     // The returns block of 10/03 lies between its title and the net line.
     const Pos devFrom = lineStarting(doc, s("Devoluções / Bonificações"));
@@ -491,8 +551,8 @@ void SalesLayoutsTest::analyticFiguresAreTheStatements()
             }
         QStringList all, first;
         for (const auto &w : doc.words)
-            if (w.page == at.page && w.xMin >= kLeft + 10.6 - kTol && w.xMax <= kLeft + 41.3 + kTol
-                && w.yMid() > y - 0.5 && w.yMid() < until) {
+            if (w.page == at.page && w.xMin >= kLeft + 10.6 - kTol && w.xMax <= kLeft + 41.3 + kTol &&
+                w.yMid() > y - 0.5 && w.yMid() < until) {
                 all << w.text;
                 if (std::abs(w.yMid() - y) < 0.5)
                     first << w.text;
@@ -542,7 +602,8 @@ void SalesLayoutsTest::analyticFiguresAreTheStatements()
     // The last row of each agent and of each date, in print order.
     QVector<int> agentEnds, dateEnds;
     for (int i = 0; i < rel.size(); ++i) {
-        const bool lastOfDate = i + 1 == rel.size() || rel.v(i + 1, "DATA_FATURAMENTO") != rel.v(i, "DATA_FATURAMENTO");
+        const bool lastOfDate =
+            i + 1 == rel.size() || rel.v(i + 1, "DATA_FATURAMENTO") != rel.v(i, "DATA_FATURAMENTO");
         if (lastOfDate || rel.v(i + 1, "CODIGO_REPRESENTANTE") != rel.v(i, "CODIGO_REPRESENTANTE"))
             agentEnds << i;
         if (lastOfDate)
@@ -631,10 +692,21 @@ void SalesLayoutsTest::analyticFiguresAreTheStatements()
         const struct
         {
             const char *field, *format;
-        } rd[] = {{"QUANTIDADE", "#,##0.00"}, {"PESO", M3}, {"PESO_MEDIO", M2}, {"CIFRA_CONVERSAO", nullptr},
-                  {"PRECO", M3}, {"VENDA_BRUTA", M2}, {"FRETE", M3}, {"COMISSAO", M3}, {"ICMS", M2},
-                  {"PIS_COFINS", M2}, {"STIPI", M2}, {"DESPESAS_ACESSORIAS", M2}, {"TOTAL_VENDA_LIQUIDA", M2},
-                  {"CUSTO", M3}, {"CUSTO_TOTAL", M2}};
+        } rd[] = {{"QUANTIDADE", "#,##0.00"},
+                  {"PESO", M3},
+                  {"PESO_MEDIO", M2},
+                  {"CIFRA_CONVERSAO", nullptr},
+                  {"PRECO", M3},
+                  {"VENDA_BRUTA", M2},
+                  {"FRETE", M3},
+                  {"COMISSAO", M3},
+                  {"ICMS", M2},
+                  {"PIS_COFINS", M2},
+                  {"STIPI", M2},
+                  {"DESPESAS_ACESSORIAS", M2},
+                  {"TOTAL_VENDA_LIQUIDA", M2},
+                  {"CUSTO", M3},
+                  {"CUSTO_TOTAL", M2}};
         for (const auto &d : rd)
             cells << Cell{d.format ? fmt(dev.v(r, d.field), d.format) : dev.v(r, d.field),
                           kReturns.at(QString::fromLatin1(d.field)).right()};
@@ -676,18 +748,19 @@ void SalesLayoutsTest::analyticFiguresAreTheStatements()
     {
         int col;
         const char *sales, *d, *l, *format;
-    } period[] = {{4, "QUANTIDADE_GERAL", "QUANTIDADE_GERAL_D", "QUANTIDADE_GERAL_L", M0},
-                  {5, "PESO_GERAL", "PESO_GERAL_D", "PESO_GERAL_L", M3},
-                  {6, "PESO_MEDIO_GERAL", "PESO_MEDIO_D", "PESO_MEDIO_L", M2},
-                  {10, "VENDA_BRUTA_GERAL", "VENDA_BRUTA_GERAL_D", "VENDA_BRUTA_GERAL_L", M2},
-                  {12, "COMISSAO_GERAL", "COMISSAO_GERAL_D", "COMISSAO_GERAL_L", M3},
-                  {13, "ICMS_GERAL", "ICMS_GERAL_D", "ICMS_GERAL_L", M2},
-                  {14, "PIS_COFINS_GERAL", "PIS_COFINS_GERAL_D", "PIS_COFINS_GERAL_L", M2},
-                  {15, "STIPI_GERAL", "STIPI_GERAL_D", "STIPI_GERAL_L", M2},
-                  {17, "DESPESAS_ACESSORIAS_GERAL", "DESPESAS_ACESSORIAS_GERAL_D", "DESPESAS_ACESSORIAS_GERAL_L", M2},
-                  {18, "TOTAL_VENDA_LIQUIDA_GERAL", "TOTAL_VENDA_LIQUIDA_GERAL_D", "TOTAL_VENDA_LIQUIDA_GERAL_L", M2},
-                  {19, "CUSTO_GERAL", nullptr, nullptr, M3},
-                  {20, "CUSTO_TOTAL_GERAL", "CUSTO_TOTAL_GERAL_D", "CUSTO_TOTAL_GERAL_L", M2}};
+    } period[] = {
+        {4, "QUANTIDADE_GERAL", "QUANTIDADE_GERAL_D", "QUANTIDADE_GERAL_L", M0},
+        {5, "PESO_GERAL", "PESO_GERAL_D", "PESO_GERAL_L", M3},
+        {6, "PESO_MEDIO_GERAL", "PESO_MEDIO_D", "PESO_MEDIO_L", M2},
+        {10, "VENDA_BRUTA_GERAL", "VENDA_BRUTA_GERAL_D", "VENDA_BRUTA_GERAL_L", M2},
+        {12, "COMISSAO_GERAL", "COMISSAO_GERAL_D", "COMISSAO_GERAL_L", M3},
+        {13, "ICMS_GERAL", "ICMS_GERAL_D", "ICMS_GERAL_L", M2},
+        {14, "PIS_COFINS_GERAL", "PIS_COFINS_GERAL_D", "PIS_COFINS_GERAL_L", M2},
+        {15, "STIPI_GERAL", "STIPI_GERAL_D", "STIPI_GERAL_L", M2},
+        {17, "DESPESAS_ACESSORIAS_GERAL", "DESPESAS_ACESSORIAS_GERAL_D", "DESPESAS_ACESSORIAS_GERAL_L", M2},
+        {18, "TOTAL_VENDA_LIQUIDA_GERAL", "TOTAL_VENDA_LIQUIDA_GERAL_D", "TOTAL_VENDA_LIQUIDA_GERAL_L", M2},
+        {19, "CUSTO_GERAL", nullptr, nullptr, M3},
+        {20, "CUSTO_TOTAL_GERAL", "CUSTO_TOTAL_GERAL_D", "CUSTO_TOTAL_GERAL_L", M2}};
     QVector<Cell> sales, returns, net;
     for (const auto &p : period) {
         sales << Cell{fmt(rel.v(last, p.sales), p.format), kGrid.at(p.col).right()};
@@ -696,10 +769,12 @@ void SalesLayoutsTest::analyticFiguresAreTheStatements()
             net << Cell{fmt(total.v(0, p.l), p.format), kGrid.at(p.col).right()};
         }
     }
-    checkLine(doc, lineStarting(doc, s("Total Vendas Período:")), s("Total Vendas Período:"), sales, "period sales");
-    checkLine(doc, lineStarting(doc, s("Total Dev./Bonificações Período:")), s("Total Dev./Bonificações Período:"),
-              returns, "period returns");
-    checkLine(doc, lineStarting(doc, s("Total Líquido Período:")), s("Total Líquido Período:"), net, "period net");
+    checkLine(doc, lineStarting(doc, s("Total Vendas Período:")), s("Total Vendas Período:"), sales,
+              "period sales");
+    checkLine(doc, lineStarting(doc, s("Total Dev./Bonificações Período:")),
+              s("Total Dev./Bonificações Período:"), returns, "period returns");
+    checkLine(doc, lineStarting(doc, s("Total Líquido Período:")), s("Total Líquido Período:"), net,
+              "period net");
     // The totals statement was opened once, by the summary band.
     QCOMPARE(queries.requests(s("Q_Total")) - totalsBefore, 1);
     QVERIFY(layouts.AbriuResumos());
@@ -780,7 +855,11 @@ void SalesLayoutsTest::twoPrintsGiveTheSameWords()
         const double footer = doc.find(s("BREVANTA")).first().yMid();
         for (const auto &w : doc.words)
             if (std::abs(w.yMid() - footer) > 0.8) // the print time may change minute
-                out << QStringLiteral("%1 %2 %3 %4").arg(w.page).arg(w.xMin, 0, 'f', 2).arg(w.yMin, 0, 'f', 2).arg(w.text);
+                out << QStringLiteral("%1 %2 %3 %4")
+                           .arg(w.page)
+                           .arg(w.xMin, 0, 'f', 2)
+                           .arg(w.yMin, 0, 'f', 2)
+                           .arg(w.text);
         return out;
     };
     const QStringList first = words(s("vez1"));
@@ -804,7 +883,8 @@ void SalesLayoutsTest::summaryOnlyLayout()
     QCOMPARE(layout, QString::fromLatin1(PPR_ResultadoVendaResumo));
     QCOMPARE(doc.pageCount(), 1);
     // The shared frame in the same places as in the analytic layout.
-    QVERIFY(std::abs(doc.lineAt(1, doc.find(s("Demonstrativo"))[0].yMid()).last().xMax - (kLeft + 284.3)) <= kTol);
+    QVERIFY(std::abs(doc.lineAt(1, doc.find(s("Demonstrativo"))[0].yMid()).last().xMax - (kLeft + 284.3)) <=
+            kTol);
     QVERIFY(std::abs(doc.find(s("Empresa:"))[0].xMax - (kLeft + 23.3)) <= kTol);
     QVERIFY(std::abs(doc.find(s("BREVANTA"))[0].xMin - kLeft) <= kTol);
     QVERIFY(lineStarting(doc, s("Resumo por Linha de Produção")).valid());
@@ -816,9 +896,9 @@ void SalesLayoutsTest::summaryOnlyLayout()
     const struct
     {
         const char *field, *format;
-    } cols[] = {{"QUANTIDADE_FAT", M0},        {"PESO_FAT", M3},     {"TOTAL_VENDA_BRUTA_FAT", M2},
-                {"TOTAL_VENDA_FAT", M2},       {"QUANTIDADE_DEV", M0}, {"PESO_DEV", M3},
-                {"TOTAL_VENDA_BRUTA_DEV", M2}, {"TOTAL_VENDA_DEV", M2}, {"QUANTIDADE_LIQUIDA", M0},
+    } cols[] = {{"QUANTIDADE_FAT", M0},        {"PESO_FAT", M3},          {"TOTAL_VENDA_BRUTA_FAT", M2},
+                {"TOTAL_VENDA_FAT", M2},       {"QUANTIDADE_DEV", M0},    {"PESO_DEV", M3},
+                {"TOTAL_VENDA_BRUTA_DEV", M2}, {"TOTAL_VENDA_DEV", M2},   {"QUANTIDADE_LIQUIDA", M0},
                 {"PESO_LIQUIDO", M3},          {"TOTAL_VENDA_BRUTA", M2}, {"TOTAL_VENDA_LIQUIDA", M2},
                 {"TOTAL_MEDIO_BRUTO", M2}};
     std::vector<re::Decimal> sums(12);
@@ -855,7 +935,8 @@ void SalesLayoutsTest::currencyCaptions_data()
     QTest::newRow("day's quotation") << 1 << 0 << s("Moeda Convertida:")
                                      << s("US$ - Dólar      Data: 15/03/2026      Valor Cotação: 5,00");
     QTest::newRow("given value") << 1 << 1 << s("Moeda Convertida:")
-                                 << s("US$ - Dólar") + s("      Data:           ") + s("      Valor Cotação: 9,99");
+                                 << s("US$ - Dólar") + s("      Data:           ") +
+                                        s("      Valor Cotação: 9,99");
 }
 
 void SalesLayoutsTest::currencyCaptions()
@@ -886,10 +967,16 @@ void SalesLayoutsTest::currencyCaptions()
         re::Report *r = layouts.report(QString::fromLatin1(name));
         r->generate();
         const bool analytic = st.rdgTipoRel == 0;
-        QCOMPARE(r->findAs<re::Label>(analytic ? s("ppLblMoedaResultadoVenda") : s("ppLblMoedaResumo"))->caption, caption);
-        QCOMPARE(r->findAs<re::Label>(analytic ? s("ppTxtMoedaResultadoVenda") : s("ppTxtMoedaResumo"))->caption, text);
-        QCOMPARE(r->findAs<re::Label>(analytic ? s("ppLblMatrizResultadoVenda") : s("ppTxtEmpresaMatrizResumo"))->caption,
-                 s("100 - CLIENTE CEM LTDA"));
+        QCOMPARE(
+            r->findAs<re::Label>(analytic ? s("ppLblMoedaResultadoVenda") : s("ppLblMoedaResumo"))->caption,
+            caption);
+        QCOMPARE(
+            r->findAs<re::Label>(analytic ? s("ppTxtMoedaResultadoVenda") : s("ppTxtMoedaResumo"))->caption,
+            text);
+        QCOMPARE(
+            r->findAs<re::Label>(analytic ? s("ppLblMatrizResultadoVenda") : s("ppTxtEmpresaMatrizResumo"))
+                ->caption,
+            s("100 - CLIENTE CEM LTDA"));
         // Tried once, kept for the form's life even without a logo.
         QCOMPARE(r->findAs<re::Image>(analytic ? s("ppImage1") : s("ppImage7"))->tag, 1);
     }
@@ -926,7 +1013,8 @@ void SalesLayoutsTest::saleTypeBoxesOnEveryPage()
                 if (auto *c = std::get_if<re::CheckItem>(&it))
                     boxes << *c;
             QCOMPARE(boxes.size(), 2);
-            std::sort(boxes.begin(), boxes.end(), [](auto &a, auto &b) { return a.rect.left() < b.rect.left(); });
+            std::sort(boxes.begin(), boxes.end(),
+                      [](auto &a, auto &b) { return a.rect.left() < b.rect.left(); });
             QCOMPARE(boxes[0].checked, vendas);
             QCOMPARE(boxes[1].checked, transferencia);
         }
