@@ -97,9 +97,18 @@ double TextComponent::render(FillContext &ctx, BandCanvas &canvas, double x, dou
 
     double h = height;
     if (!wordWrap) {
+        double bx = x, bw = width;
+        const double w = text.isEmpty() ? 0 : reg.textWidth(fid, text);
+        if (autoSize) {
+            bw = w + 2 * padding;
+            if (alignment == Align::Right)
+                bx = x + width - bw;
+            else if (alignment == Align::Center)
+                bx = x + (width - bw) / 2;
+        }
         if (background.isValid() || border) {
             RectItem r;
-            r.rect = QRectF(x, y, width, h);
+            r.rect = QRectF(bx, y, bw, h);
             r.filled = background.isValid();
             r.fill = rgba(background);
             r.penWidth = border ? borderWidth : 0;
@@ -107,16 +116,18 @@ double TextComponent::render(FillContext &ctx, BandCanvas &canvas, double x, dou
         }
         if (text.isEmpty())
             return h;
-        double tx = x;
-        if (alignment != Align::Left) {
-            const double w = reg.textWidth(fid, text);
-            tx = alignment == Align::Right ? x + width - w : x + (width - w) / 2;
-        }
+        const double inner = bw - 2 * padding;
+        double tx = bx + padding;
+        if (alignment == Align::Right)
+            tx += inner - w;
+        else if (alignment == Align::Center)
+            tx += (inner - w) / 2;
         canvas.items.emplace_back(TextItem{QPointF(tx, y + asc), text, fid, color});
         return h;
     }
 
-    const QStringList lines = text.isEmpty() ? QStringList() : wrapText(fid, text, width);
+    const double inner = width - 2 * padding;
+    const QStringList lines = text.isEmpty() ? QStringList() : wrapText(fid, text, inner);
     int shown = int(lines.size());
     if (stretch) {
         h = std::max(height, lines.size() * lh);
@@ -136,10 +147,10 @@ double TextComponent::render(FillContext &ctx, BandCanvas &canvas, double x, dou
         const QString &ln = lines[i];
         if (ln.isEmpty())
             continue;
-        double tx = x;
+        double tx = x + padding;
         if (alignment != Align::Left) {
             const double w = reg.textWidth(fid, ln);
-            tx = alignment == Align::Right ? x + width - w : x + (width - w) / 2;
+            tx = alignment == Align::Right ? x + padding + inner - w : x + padding + (inner - w) / 2;
         }
         canvas.items.emplace_back(TextItem{QPointF(tx, y + asc + i * lh), ln, fid, color});
     }
@@ -169,7 +180,8 @@ void DBText::setDisplayFormat(const QString &f)
 
 QString DBText::currentText(FillContext &)
 {
-    if (!pipeline)
+    // A closed query offers no fields at all; an empty one only nulls.
+    if (!pipeline || pipeline->recordCount() == 0)
         return {};
     if (m_boundTo != pipeline) {
         m_fieldIndex = pipeline->requireField(field);

@@ -60,6 +60,14 @@ void MemoryPipeline::moveTo(int index)
     m_pos = std::clamp(index, 0, int(m_visible.size()));
 }
 
+QStringList MemoryPipeline::fieldNames() const
+{
+    QStringList out;
+    for (const Column &c : m_columns)
+        out << c.name;
+    return out;
+}
+
 int MemoryPipeline::fieldIndex(const QString &name) const
 {
     for (int i = 0; i < m_columns.size(); ++i)

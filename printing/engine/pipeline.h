@@ -68,6 +68,7 @@ public:
     explicit MemoryPipeline(QVector<Column> columns);
 
     void addColumn(const QString &name, FieldKind kind);
+    QStringList fieldNames() const;
     // Values: null QVariant for null; numbers as text ("12.50"), int or
     // double; dates as QDate/QDateTime; bytes as QByteArray.
     void addRow(const QVector<QVariant> &row);

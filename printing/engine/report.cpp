@@ -182,6 +182,14 @@ private:
         std::vector<PageItem> items;
     };
 
+    // A group whose header is printed again on each page it goes on to.
+    struct OpenHeader
+    {
+        Report *report;
+        Group *group;
+        double x0;
+    };
+
     // -- pages --
 
     void ensurePage()
@@ -208,6 +216,15 @@ private:
                 put(img, m_y);
                 m_y += img.height;
             }
+        }
+        // Headings of the groups still going on, outermost first.
+        for (const OpenHeader &o : m_openHeaders) {
+            Band &h = o.group->header();
+            if (!h.visible)
+                continue;
+            Image img = renderStatic(*o.report, h, o.x0);
+            put(img, m_y);
+            m_y += img.height;
         }
         m_bodyTop = m_y;
     }
@@ -542,6 +559,7 @@ private:
                         break;
                     }
             }
+            keepHeadingsWithFirstRow(r, level);
             for (size_t g = level; g < G; ++g) {
                 Group &grp = *groups[g];
                 grp.m_currentKey = cur[g];
@@ -553,6 +571,8 @@ private:
                 printBand(r, grp.m_header, x0);
                 if (p)
                     p->moveTo(i);
+                if (grp.reprintHeader)
+                    m_openHeaders.push_back({&r, &grp, x0});
             }
             for (DBCalc *c : calcs)
                 c->accumulate();
@@ -578,6 +598,7 @@ private:
                 printBand(r, grp.m_footer, x0);
                 if (p)
                     p->moveTo(i);
+                closeHeader(&grp);
                 if (grp.keepTogether)
                     popBuffer();
             }
@@ -588,9 +609,38 @@ private:
         m_ctx.report = saved;
     }
 
+    // Column headings are not left alone at the foot of a page: when the
+    // headers about to print and one detail row do not fit, a new page.
+    void keepHeadingsWithFirstRow(Report &r, size_t level)
+    {
+        auto &groups = r.m_groups;
+        bool headings = false;
+        double need = r.m_detail && r.m_detail->visible ? r.m_detail->height : 0;
+        for (size_t g = level; g < groups.size(); ++g) {
+            headings = headings || groups[g]->reprintHeader;
+            if (groups[g]->m_header.visible)
+                need += groups[g]->m_header.height;
+        }
+        if (!headings || !m_buffers.empty())
+            return;
+        ensurePage();
+        if (m_y + need > m_bodyBottom + 1e-6 && m_y > m_bodyTop + 1e-6) {
+            finishPage();
+            ensurePage();
+        }
+    }
+
+    void closeHeader(const Group *g)
+    {
+        m_openHeaders.erase(std::remove_if(m_openHeaders.begin(), m_openHeaders.end(),
+                                           [g](const OpenHeader &o) { return o.group == g; }),
+                            m_openHeaders.end());
+    }
+
     Report &m_root;
     PageSink &m_sink;
     FillContext m_ctx;
+    std::vector<OpenHeader> m_openHeaders;
     Page m_page;
     bool m_pageOpen = false;
     int m_pagesDone = 0;
@@ -673,6 +723,43 @@ Component *Report::find(const QString &name) const
                 found = c;
             else if (auto *s = dynamic_cast<SubReport *>(c))
                 found = s->report().find(name);
+        });
+    });
+    return found;
+}
+
+Band *Report::findBand(const QString &name) const
+{
+    Band *found = nullptr;
+    auto *self = const_cast<Report *>(this);
+    forEachBand(*self, [&](Band &b) {
+        if (found)
+            return;
+        if (!b.name.isEmpty() && b.name.compare(name, Qt::CaseInsensitive) == 0) {
+            found = &b;
+            return;
+        }
+        forEachComponent(b.components(), [&](Component *c) {
+            if (!found)
+                if (auto *s = dynamic_cast<SubReport *>(c))
+                    found = s->report().findBand(name);
+        });
+    });
+    return found;
+}
+
+Group *Report::findGroup(const QString &name) const
+{
+    for (auto &g : m_groups)
+        if (!g->name.isEmpty() && g->name.compare(name, Qt::CaseInsensitive) == 0)
+            return g.get();
+    Group *found = nullptr;
+    auto *self = const_cast<Report *>(this);
+    forEachBand(*self, [&](Band &b) {
+        forEachComponent(b.components(), [&](Component *c) {
+            if (!found)
+                if (auto *s = dynamic_cast<SubReport *>(c))
+                    found = s->report().findGroup(name);
         });
     });
     return found;

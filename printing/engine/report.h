@@ -86,6 +86,11 @@ public:
     QColor background;          // invalid: transparent
     bool border = false;        // thin frame around the box
     double borderWidth = 0.2;   // mm
+    double padding = 0;         // mm kept free inside the box, left and right
+    // Takes the width its text needs; the aligned edge stays where it is
+    // (the left edge for left alignment, the right one for right, the
+    // middle for centred). Single-line text only.
+    bool autoSize = false;
 
     bool canStretch() const override { return stretch; }
     double render(FillContext &ctx, BandCanvas &canvas, double x, double y) override;
@@ -108,6 +113,8 @@ public:
 };
 
 // A field of a pipeline, shown with a display format (numbers and dates).
+// Over a pipeline without records (an empty or closed query) it prints
+// blank.
 class DBText : public TextComponent
 {
 public:
@@ -326,6 +333,7 @@ class Band
 public:
     Band(BandKind kind, double height);
     ~Band();
+    QString name;
     BandKind kind;
     double height; // mm, at design; grows with stretching content
     bool visible = true;
@@ -351,9 +359,13 @@ class Group
 public:
     Group(Report *report, QString field);
     Report *report;
+    QString name;
     QString field;          // breaks when its text changes
     std::function<QString()> key; // instead of the field, when set
     bool keepTogether = false;    // starts on a new page when it does not fit
+    // The header is printed again at the top of every page the group goes
+    // on to (its column headings); its before-print does not run again.
+    bool reprintHeader = false;
     Band &header() { return m_header; }
     Band &footer() { return m_footer; }
     QString currentKey() const { return m_currentKey; }
@@ -448,6 +460,9 @@ public:
     Component *find(const QString &name) const;
     template<class T>
     T *findAs(const QString &name) const { return dynamic_cast<T *>(find(name)); }
+    // Bands and groups by name, sub-reports included; nullptr when absent.
+    Band *findBand(const QString &name) const;
+    Group *findGroup(const QString &name) const;
 
     // Output.
     Device device = Device::Screen;

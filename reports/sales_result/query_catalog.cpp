@@ -3,6 +3,7 @@
 #include "session/db/query.h"
 
 #include <QFile>
+#include <QRegularExpression>
 
 #include <stdexcept>
 
@@ -54,6 +55,117 @@ QString querySql(const QString &name)
         return QString::fromUtf8(f.readAll());
     }
     throw std::invalid_argument("unknown query: " + name.toStdString());
+}
+
+namespace {
+
+// The statement with comments blanked and string literals emptied, so that
+// words and brackets can be read without a tokenizer.
+QString plainText(const QString &sql)
+{
+    QString out;
+    out.reserve(sql.size());
+    const qsizetype n = sql.size();
+    for (qsizetype i = 0; i < n;) {
+        const QChar c = sql[i];
+        if (c == u'-' && i + 1 < n && sql[i + 1] == u'-') {
+            while (i < n && sql[i] != u'\n')
+                ++i;
+            out += u' ';
+        } else if (c == u'/' && i + 1 < n && sql[i + 1] == u'*') {
+            const qsizetype end = sql.indexOf(QLatin1String("*/"), i + 2);
+            i = end < 0 ? n : end + 2;
+            out += u' ';
+        } else if (c == u'\'' || c == u'"') {
+            const QChar q = c;
+            ++i;
+            while (i < n) {
+                if (sql[i] == q) {
+                    if (i + 1 < n && sql[i + 1] == q) {
+                        i += 2;
+                        continue;
+                    }
+                    break;
+                }
+                ++i;
+            }
+            ++i;
+            out += q;
+            out += q;
+        } else {
+            out += c;
+            ++i;
+        }
+    }
+    return out;
+}
+
+bool wordAt(const QString &s, qsizetype i, QLatin1String word)
+{
+    if (s.size() - i < word.size() || s.mid(i, word.size()).compare(word, Qt::CaseInsensitive) != 0)
+        return false;
+    auto isWord = [](QChar c) { return c.isLetterOrNumber() || c == u'_'; };
+    if (i > 0 && isWord(s[i - 1]))
+        return false;
+    const qsizetype after = i + word.size();
+    return after >= s.size() || !isWord(s[after]);
+}
+
+} // namespace
+
+QStringList queryColumns(const QString &name)
+{
+    const QString s = plainText(querySql(name));
+    // The outermost SELECT and its FROM, outside brackets.
+    qsizetype start = -1, end = s.size();
+    int depth = 0;
+    for (qsizetype i = 0; i < s.size(); ++i) {
+        const QChar c = s[i];
+        if (c == u'(') {
+            ++depth;
+        } else if (c == u')') {
+            --depth;
+        } else if (depth == 0) {
+            if (start < 0 && wordAt(s, i, QLatin1String("select"))) {
+                start = i + 6;
+            } else if (start >= 0 && wordAt(s, i, QLatin1String("from"))) {
+                end = i;
+                break;
+            }
+        }
+    }
+    if (start < 0)
+        throw std::runtime_error("no select list in " + name.toStdString());
+    QStringList items;
+    QString item;
+    depth = 0;
+    for (qsizetype i = start; i < end; ++i) {
+        const QChar c = s[i];
+        if (c == u'(')
+            ++depth;
+        else if (c == u')')
+            --depth;
+        if (c == u',' && depth == 0) {
+            items << item.trimmed();
+            item.clear();
+        } else {
+            item += c;
+        }
+    }
+    items << item.trimmed();
+    static const QRegularExpression alias(QStringLiteral("\\bAS\\s+([A-Za-z_][A-Za-z0-9_]*)$"),
+                                          QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression bare(QStringLiteral("^(?:[A-Za-z_][A-Za-z0-9_]*\\.)?([A-Za-z_][A-Za-z0-9_]*)$"));
+    QStringList columns;
+    for (const QString &it : items) {
+        auto m = alias.match(it);
+        if (!m.hasMatch())
+            m = bare.match(it);
+        if (!m.hasMatch())
+            throw std::runtime_error("cannot name the column '" + it.toStdString() + "' of " + name.toStdString());
+        columns << m.captured(1).toLower();
+    }
+    return columns;
 }
 
 void loadQuery(ardel::db::Query &q, const QString &name)

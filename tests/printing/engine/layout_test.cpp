@@ -804,6 +804,41 @@ private slots:
         QCOMPARE(mark.size(), 1);
         QCOMPARE(doc.lineText(1, mark[0].yMid()), (QStringLiteral("fim ") + expected).trimmed());
     }
+
+    // A totals line over a query that was never opened, or opened without
+    // rows, prints its caption and blank values.
+    void fieldsOverClosedOrEmptyQueryPrintBlank_data()
+    {
+        QTest::addColumn<bool>("opened");
+        QTest::newRow("closed") << false;
+        QTest::newRow("empty") << true;
+    }
+
+    void fieldsOverClosedOrEmptyQueryPrintBlank()
+    {
+        QFETCH(bool, opened);
+        auto main = open(QStringLiteral("select 1 as n"));
+        QueryPipeline mainPipe(*main);
+        Query totals(*m_conn);
+        totals.setSql(QStringLiteral("select 12.5::numeric as total, 'x' as texto where false"));
+        if (opened)
+            totals.open();
+        QueryPipeline totalPipe(totals);
+        Report r;
+        r.pipeline = &mainPipe;
+        r.summary().height = 5;
+        label(r.summary(), QStringLiteral("Total:"), 0, 0, 20);
+        field(r.summary(), &totalPipe, QStringLiteral("total"), 20, 0, 30, QStringLiteral("#,0.00"));
+        field(r.summary(), &totalPipe, QStringLiteral("texto"), 50, 0, 30);
+        r.writePdf(pdf(QStringLiteral("closed")));
+        QCOMPARE(pdfwords::read(pdf(QStringLiteral("closed"))).pageText(1), QStringLiteral("Total:"));
+        // Opened later with a row, the same components print it.
+        totals.setSql(QStringLiteral("select 12.5::numeric as total, 'x' as texto"));
+        totals.open();
+        r.writePdf(pdf(QStringLiteral("closed")));
+        QCOMPARE(pdfwords::read(pdf(QStringLiteral("closed"))).pageText(1), QStringLiteral("Total: 12,50 x"));
+    }
+
     // Numbers are measured by adding their characters' advances; that must
     // give the width the shaped text has.
     void numberWidthsMatchShapedText()

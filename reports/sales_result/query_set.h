@@ -1,0 +1,42 @@
+#pragma once
+
+// The report's queries by name with a state snapshot: what a run without
+// the report window works with (the command-line tool, tests).
+
+#include "reports/sales_result/form_state.h"
+#include "reports/sales_result/layout_contract.h"
+
+#include <map>
+#include <memory>
+
+namespace ardel::sales_result {
+
+class QuerySet : public RunContext
+{
+public:
+    // Every statement of the catalogue on the named database, not yet open.
+    explicit QuerySet(FormState state, const QString &databaseName = QStringLiteral("Data_Base"));
+    ~QuerySet() override;
+
+    const FormState &state() const override { return m_state; }
+    FormState &state() { return m_state; }
+    db::Query &query(const QString &name) override;
+    db::Query &AbrirConsulta(db::Query &q, const QDate &dataInicial, const QDate &dataFinal) override;
+
+    // How many times a query was asked for by name (handlers included).
+    int requests(const QString &name) const;
+
+private:
+    FormState m_state;
+    std::map<QString, std::unique_ptr<db::Query>> m_queries; // lower-case names
+    std::map<QString, int> m_requests;
+};
+
+// Opens the variant's queries as a run does and gives the layout to print:
+// the variant's own, or its returns-only layout when it has no sales.
+// Writes the header texts and the currency or price-table column into
+// every layout first. Throws std::runtime_error with the no-data message
+// when there is nothing to print.
+QString prepareRun(QuerySet &queries, LayoutSet &layouts);
+
+} // namespace ardel::sales_result

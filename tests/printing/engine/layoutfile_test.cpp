@@ -1,0 +1,463 @@
+// Layout files: what a file builds, how it fails, and what the engine does
+// with the built reports (read back from their PDF).
+
+#include "printing/engine/fonts.h"
+#include "printing/engine/layoutfile.h"
+#include "tests/printing/engine/pdfwords.h"
+
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <map>
+
+using namespace reportengine;
+
+namespace {
+
+// Pipelines and fragments held in memory.
+struct Env
+{
+    std::map<QString, MemoryPipeline *> pipelines;
+    std::map<QString, QString> fragments;
+
+    LayoutResolver resolver()
+    {
+        LayoutResolver r;
+        r.pipeline = [this](const QString &name) -> std::optional<PipelineRef> {
+            auto it = pipelines.find(name);
+            if (it == pipelines.end())
+                return std::nullopt;
+            return PipelineRef{it->second, it->second->fieldNames()};
+        };
+        r.fragment = [this](const QString &name) -> std::optional<QString> {
+            auto it = fragments.find(name);
+            if (it == fragments.end())
+                return std::nullopt;
+            return it->second;
+        };
+        return r;
+    }
+};
+
+const char *kFrame = R"(# the page frame, with the names each report gives it
+label ${title} 0 0 100 6 text="${caption}" font=Arial,12,bold
+line - 0 7 197 1
+)";
+
+const char *kGood = R"(report Vendas pipeline=venda paper=A4 orientation=landscape margins=10
+  band pageheader name=cabecalho height=12
+    include moldura title=titulo caption="Relatório de Vendas"
+  end
+  group grupoData field=DATA reprintheader
+    header name=cabData height=6
+      label - 0 0 20 4 text="Data:" font=Arial,8,bold
+      dbtext txtData 20 0 30 4 field=DATA font=Arial,8,bold
+    end
+    footer name=rodData height=8
+      dbcalc somaData 90 0 30 4 field=VALOR reset=grupoData format="#,0.00;-#,0.00"
+      subreport sub 0 4 200 2 pipeline=devol
+        group grupoTipo field=TIPO
+          footer height=4
+            dbcalc somaTipo 90 0 30 4 field=VALOR calc=average reset=grupoTipo
+          end
+        end
+        band detail height=4
+          dbtext devValor 90 0 30 4 field=VALOR align=right
+        end
+      end
+      region liquido 0 6.5 200 2 shift=sub brush=#E6E6E6
+        variable vLiquido 90 0 30 2 type=integer format=#,0
+      end
+    end
+  end
+  band detail height=3.7
+    dbtext codigo 0 0 10 3.7 field=PRODUTO align=right font=Arial,5
+    dbtext descricao 10.6 0 30.7 3.7 field=DESCRICAO wrap stretch font=Arial,5
+    dbtext qtde 54.5 0 6.6 3.7 field=QTDE format=#,0;-#,0 font=Arial,5 align=right visible=false
+  end
+  band pagefooter height=5
+    system pagina 270 1 14 4 value=page align=right autosize
+    label marca 0 1 40 4 text="BREVANTA Software" font="Verdana,8"
+    checkbox caixa 50 1 20 3 text="Vendas" font=Arial,7
+  end
+end
+)";
+
+} // namespace
+
+class LayoutFileTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    MemoryPipeline m_venda{{{QStringLiteral("DATA"), FieldKind::Date},
+                            {QStringLiteral("AGENTE"), FieldKind::Number},
+                            {QStringLiteral("PRODUTO"), FieldKind::Text},
+                            {QStringLiteral("DESCRICAO"), FieldKind::Text},
+                            {QStringLiteral("QTDE"), FieldKind::Number},
+                            {QStringLiteral("VALOR"), FieldKind::Number}}};
+    MemoryPipeline m_devol{{{QStringLiteral("DATA"), FieldKind::Date},
+                            {QStringLiteral("TIPO"), FieldKind::Text},
+                            {QStringLiteral("VALOR"), FieldKind::Number}}};
+    Env m_env;
+    QTemporaryDir m_dir;
+
+    QString pdf(const QString &name) const
+    {
+        const QString keep = qEnvironmentVariable("ENGINE_TEST_OUT");
+        return (keep.isEmpty() ? m_dir.path() : keep) + u'/' + name + QStringLiteral(".pdf");
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
+        m_env.pipelines[QStringLiteral("venda")] = &m_venda;
+        m_env.pipelines[QStringLiteral("devol")] = &m_devol;
+        m_env.fragments[QStringLiteral("moldura")] = QString::fromUtf8(kFrame);
+    }
+
+    // Everything a file states ends up in the report.
+    void goodFileBuildsTheReport()
+    {
+        auto r = loadLayout(QStringLiteral("vendas.layout"), QString::fromUtf8(kGood), m_env.resolver());
+        QCOMPARE(r->name, QStringLiteral("Vendas"));
+        QCOMPARE(r->pipeline, &m_venda);
+        QCOMPARE(r->page.pageSize(), QSizeF(297, 210));
+        QCOMPARE(r->page.marginLeft, 10.0);
+        QCOMPARE(r->page.marginBottom, 10.0);
+        QVERIFY(!r->twoPass);
+
+        // The fragment's components, named by the include.
+        auto *title = r->findAs<Label>(QStringLiteral("titulo"));
+        QVERIFY(title);
+        QCOMPARE(title->caption, QStringLiteral("Relatório de Vendas"));
+        QCOMPARE(title->font.size, 12.0);
+        QVERIFY(title->font.bold);
+        QCOMPARE(r->findBand(QStringLiteral("cabecalho")), &r->pageHeader());
+        QCOMPARE(r->pageHeader().components().size(), size_t(2));
+
+        QCOMPARE(r->groups().size(), size_t(1));
+        Group &g = *r->groups()[0];
+        QCOMPARE(g.name, QStringLiteral("grupoData"));
+        QCOMPARE(g.field, QStringLiteral("DATA"));
+        QVERIFY(g.reprintHeader);
+        QVERIFY(!g.keepTogether);
+        QCOMPARE(r->findBand(QStringLiteral("rodData")), &g.footer());
+        QCOMPARE(g.footer().height, 8.0);
+
+        auto *soma = r->findAs<DBCalc>(QStringLiteral("somaData"));
+        QVERIFY(soma);
+        QCOMPARE(soma->resetGroup, &g);
+        QCOMPARE(soma->kind, CalcKind::Sum);
+        QCOMPARE(soma->alignment, Align::Right);
+
+        auto *sub = r->findAs<SubReport>(QStringLiteral("sub"));
+        QVERIFY(sub);
+        QCOMPARE(sub->report().pipeline, &m_devol);
+        QVERIFY(!sub->report().printWhenEmpty);
+        QCOMPARE(r->findGroup(QStringLiteral("grupoTipo")), sub->report().groups()[0].get());
+        auto *somaTipo = r->findAs<DBCalc>(QStringLiteral("somaTipo"));
+        QCOMPARE(somaTipo->resetGroup, sub->report().groups()[0].get());
+        QCOMPARE(somaTipo->kind, CalcKind::Average);
+        QCOMPARE(r->findAs<DBText>(QStringLiteral("devValor"))->pipeline, &m_devol);
+
+        auto *liquido = r->findAs<Region>(QStringLiteral("liquido"));
+        QVERIFY(liquido);
+        QCOMPARE(liquido->shiftRelativeTo, sub);
+        QCOMPARE(liquido->brush, QColor(0xE6, 0xE6, 0xE6));
+        auto *v = r->findAs<Variable>(QStringLiteral("vLiquido"));
+        QCOMPARE(v->type, VariableType::Integer);
+
+        auto *desc = r->findAs<DBText>(QStringLiteral("descricao"));
+        QCOMPARE(desc->field, QStringLiteral("DESCRICAO"));
+        QVERIFY(desc->wordWrap && desc->stretch);
+        QCOMPARE(desc->left, 10.6);
+        QCOMPARE(desc->width, 30.7);
+        QCOMPARE(desc->height, 3.7);
+        auto *qtde = r->findAs<DBText>(QStringLiteral("qtde"));
+        QCOMPARE(qtde->displayFormat(), QStringLiteral("#,0;-#,0"));
+        QVERIFY(!qtde->visible);
+        QCOMPARE(qtde->font.size, 5.0);
+
+        auto *pagina = r->findAs<SystemVariable>(QStringLiteral("pagina"));
+        QCOMPARE(pagina->what, SystemValue::PageNumber);
+        QVERIFY(pagina->autoSize);
+        QCOMPARE(r->findAs<Label>(QStringLiteral("marca"))->font.family, QStringLiteral("Verdana"));
+        QCOMPARE(r->findAs<CheckBox>(QStringLiteral("caixa"))->caption, QStringLiteral("Vendas"));
+    }
+
+    // A broken file names its file, line and the offending name.
+    void badFilesFailWithFileLineAndName_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<int>("line");
+        QTest::addColumn<QString>("name");
+
+        const QString head = QStringLiteral("report R pipeline=venda\n band detail height=4\n");
+        const QString tail = QStringLiteral(" end\nend\n");
+        auto detail = [&](const char *component) {
+            return head + QString::fromUtf8(component) + u'\n' + tail;
+        };
+        const QString f = QStringLiteral("r.layout");
+
+        QTest::newRow("unknown field")
+            << detail("  dbtext t 0 0 10 4 field=PRODUTOX") << f << 3 << "PRODUTOX";
+        QTest::newRow("field of another pipeline")
+            << detail("  dbtext t 0 0 10 4 field=TIPO") << f << 3 << "TIPO";
+        QTest::newRow("calc field") << detail("  dbcalc t 0 0 10 4 field=PESO") << f << 3 << "PESO";
+        QTest::newRow("unknown pipeline")
+            << detail("  dbtext t 0 0 10 4 field=VALOR pipeline=nada") << f << 3 << "nada";
+        QTest::newRow("unknown kind") << detail("  memo t 0 0 10 4") << f << 3 << "memo";
+        QTest::newRow("unknown property") << detail("  label t 0 0 10 4 txt=x") << f << 3 << "txt";
+        QTest::newRow("bad number") << detail("  label t 0 0 1O 4") << f << 3 << "geometry";
+        QTest::newRow("missing geometry") << detail("  label t 0 0 10") << f << 3 << "label";
+        QTest::newRow("unknown shift target")
+            << detail("  label t 0 0 10 4 shift=sumido") << f << 3 << "sumido";
+        QTest::newRow("unknown reset group")
+            << detail("  dbcalc t 0 0 10 4 field=VALOR reset=grupoX") << f << 3 << "grupoX";
+        QTest::newRow("name used twice") << detail("  label t 0 0 10 4\n  label T 0 4 10 4") << f << 4 << "T";
+        QTest::newRow("unknown band")
+            << QStringLiteral("report R pipeline=venda\n band rodape height=4\n end\nend\n") << f << 2
+            << "rodape";
+        QTest::newRow("page band in a sub-report")
+            << detail("  subreport s 0 0 10 4 pipeline=devol\n   band pageheader height=3\n   end\n  end")
+            << f << 4 << "pageheader";
+        QTest::newRow("unknown group field")
+            << QStringLiteral("report R pipeline=venda\n group g field=CLIENTE\n end\nend\n") << f << 2
+            << "CLIENTE";
+        QTest::newRow("unknown group band")
+            << QStringLiteral(
+                   "report R pipeline=venda\n group g field=DATA\n  topo height=3\n  end\n end\nend\n")
+            << f << 3 << "topo";
+        QTest::newRow("band without height")
+            << QStringLiteral("report R pipeline=venda\n band detail name=d\n end\nend\n") << f << 2 << "d";
+        QTest::newRow("missing end") << head + QStringLiteral("  label t 0 0 10 4\n end\n") << f << 4
+                                     << "end";
+        QTest::newRow("not a report") << QStringLiteral("band detail height=3\nend\n") << f << 1 << "band";
+        QTest::newRow("bad colour") << detail("  label t 0 0 10 4 background=#GG0000") << f << 3
+                                    << "background";
+        QTest::newRow("bad choice") << detail("  label t 0 0 10 4 align=middle") << f << 3 << "middle";
+        QTest::newRow("unknown fragment") << detail("  include nada") << f << 3 << "nada";
+        QTest::newRow("undefined parameter")
+            << detail("  include moldura title=t") << "moldura" << 2 << "caption";
+        QTest::newRow("bad field inside a fragment")
+            << detail("  include campo nome=c") << "campo" << 2 << "PRECO";
+    }
+
+    void badFilesFailWithFileLineAndName()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, file);
+        QFETCH(int, line);
+        QFETCH(QString, name);
+        m_env.fragments[QStringLiteral("campo")] =
+            QStringLiteral("# a data field\n  dbtext ${nome} 0 0 10 4 field=PRECO\n");
+        try {
+            loadLayout(QStringLiteral("r.layout"), text, m_env.resolver());
+            QFAIL("loaded");
+        } catch (const LayoutError &e) {
+            const QString what = QString::fromUtf8(e.what());
+            QCOMPARE(e.file(), file);
+            QCOMPARE(e.line(), line);
+            QCOMPARE(e.name(), name);
+            QVERIFY2(what.startsWith(QStringLiteral("%1:%2: ").arg(file).arg(line)), qPrintable(what));
+            QVERIFY2(what.contains(name), qPrintable(what));
+            if (file != QLatin1String("r.layout"))
+                QVERIFY2(what.contains(QLatin1String("included from r.layout:3")), qPrintable(what));
+        }
+    }
+
+    // The message a developer sees for a misspelt field.
+    void badFieldMessage()
+    {
+        const QString text = QStringLiteral("report R pipeline=venda\n band detail height=4\n"
+                                            "  dbtext t 0 0 10 4 field=VALOR_TOTAL\n end\nend\n");
+        try {
+            loadLayout(QStringLiteral("vendas.layout"), text, m_env.resolver());
+            QFAIL("loaded");
+        } catch (const LayoutError &e) {
+            QCOMPARE(QString::fromUtf8(e.what()),
+                     QStringLiteral("vendas.layout:3: unknown field 'VALOR_TOTAL' of pipeline venda"));
+        }
+    }
+
+    // Over a pipeline without rows a field prints nothing, and a report
+    // that only reads it (a totals line) still prints its captions.
+    void fieldOverEmptyPipelinePrintsBlank()
+    {
+        MemoryPipeline one{{{QStringLiteral("N"), FieldKind::Number}}};
+        one.addRow({1});
+        MemoryPipeline none{
+            {{QStringLiteral("VALOR"), FieldKind::Number}, {QStringLiteral("TIPO"), FieldKind::Text}}};
+        m_env.pipelines[QStringLiteral("um")] = &one;
+        m_env.pipelines[QStringLiteral("vazio")] = &none;
+        const QString text =
+            QStringLiteral("report R pipeline=um\n band summary height=10\n"
+                           "  label - 0 0 30 4 text=\"Total:\"\n"
+                           "  dbtext valor 30 0 30 4 field=VALOR pipeline=vazio format=#,0.00\n"
+                           "  dbtext tipo 60 0 30 4 field=TIPO pipeline=vazio\n"
+                           " end\nend\n");
+        auto r = loadLayout(QStringLiteral("r.layout"), text, m_env.resolver());
+        r->writePdf(pdf(QStringLiteral("blank")));
+        const auto doc = pdfwords::read(pdf(QStringLiteral("blank")));
+        QCOMPARE(doc.pageText(1), QStringLiteral("Total:"));
+        m_env.pipelines.erase(QStringLiteral("um"));
+        m_env.pipelines.erase(QStringLiteral("vazio"));
+    }
+
+    // A group header that carries column headings comes again at the top of
+    // each page the group continues on, under the page header; a header
+    // without the setting does not.
+    void groupHeadingsOnEveryPage_data()
+    {
+        QTest::addColumn<bool>("reprint");
+        QTest::newRow("reprinted") << true;
+        QTest::newRow("once") << false;
+    }
+
+    void groupHeadingsOnEveryPage()
+    {
+        QFETCH(bool, reprint);
+        MemoryPipeline rows{
+            {{QStringLiteral("AGENTE"), FieldKind::Number}, {QStringLiteral("N"), FieldKind::Number}}};
+        for (int a = 1; a <= 2; ++a)
+            for (int n = 1; n <= 60; ++n)
+                rows.addRow({a, a * 100 + n});
+        m_env.pipelines[QStringLiteral("linhas")] = &rows;
+        const QString text =
+            QStringLiteral("report R pipeline=linhas orientation=portrait\n"
+                           " band pageheader height=10\n  label - 0 0 50 6 text=Lista font=Arial,12\n end\n"
+                           " group agente field=AGENTE %1\n"
+                           "  header height=8\n"
+                           "   dbtext - 0 0 20 4 field=AGENTE format=000000\n"
+                           "   label - 30 4 20 3 text=Numero align=right\n"
+                           "  end\n"
+                           "  footer height=5\n   label - 0 0 20 4 text=Fim\n  end\n"
+                           " end\n"
+                           " band detail height=5\n  dbtext - 30 0 20 4 field=N align=right\n end\n"
+                           "end\n")
+                .arg(reprint ? QStringLiteral("reprintheader") : QString());
+        auto r = loadLayout(QStringLiteral("r.layout"), text, m_env.resolver());
+        r->writePdf(pdf(reprint ? QStringLiteral("reprint") : QStringLiteral("noreprint")));
+        const auto doc =
+            pdfwords::read(pdf(reprint ? QStringLiteral("reprint") : QStringLiteral("noreprint")));
+        // 120 rows of 5 mm and 2 groups on 284.3 - 10 mm bodies: 3 pages.
+        QCOMPARE(doc.pageCount(), 3);
+        for (int page = 1; page <= doc.pageCount(); ++page) {
+            const auto lista = doc.find(QStringLiteral("Lista"), page);
+            QCOMPARE(lista.size(), 1);
+            // What the body starts with, under the page header.
+            QVector<pdfwords::Word> body;
+            for (const auto &w : doc.words)
+                if (w.page == page && w.yMin > lista[0].yMax)
+                    body.push_back(w);
+            std::sort(body.begin(), body.end(), [](auto &a, auto &b) { return a.yMin < b.yMin; });
+            QVERIFY(body.size() > 3);
+            const bool headed = body[0].text.startsWith(QLatin1String("0000"));
+            bool headingAtTop = false;
+            for (const auto &w : doc.find(QStringLiteral("Numero"), page))
+                headingAtTop = headingAtTop || std::abs(w.yMin - (6.35 + 10 + 4)) < 0.6;
+            QCOMPARE(headed, reprint || page == 1);
+            QCOMPARE(headingAtTop, reprint || page == 1);
+            if (headed) {
+                // The agent shown is the agent of the rows under it.
+                const auto row =
+                    std::find_if(body.begin(), body.end(), [](auto &w) { return w.text.size() == 3; });
+                QVERIFY(row != body.end());
+                QCOMPARE(body[0].text.right(1), row->text.left(1));
+            }
+        }
+        m_env.pipelines.erase(QStringLiteral("linhas"));
+    }
+
+    // Headings with room for themselves but not for a row under them go to
+    // the next page instead of being left alone at the foot of this one.
+    void headingsKeepTheirFirstRow_data()
+    {
+        QTest::addColumn<bool>("reprint");
+        QTest::newRow("headings") << true;
+        QTest::newRow("plain header") << false;
+    }
+
+    void headingsKeepTheirFirstRow()
+    {
+        QFETCH(bool, reprint);
+        MemoryPipeline rows{
+            {{QStringLiteral("AGENTE"), FieldKind::Number}, {QStringLiteral("N"), FieldKind::Number}}};
+        // 8 + 50 * 5 + 5 = 263 mm of a 274.3 mm body: 11.3 mm left, room
+        // for the next header (8) but not for it and a row (13).
+        for (int n = 1; n <= 50; ++n)
+            rows.addRow({1, 100 + n});
+        for (int n = 1; n <= 3; ++n)
+            rows.addRow({2, 200 + n});
+        m_env.pipelines[QStringLiteral("linhas")] = &rows;
+        const QString text =
+            QStringLiteral("report R pipeline=linhas orientation=portrait\n"
+                           " band pageheader height=10\n  label - 0 0 50 6 text=Lista font=Arial,12\n end\n"
+                           " group agente field=AGENTE %1\n"
+                           "  header height=8\n   dbtext - 0 0 20 4 field=AGENTE format=000000\n  end\n"
+                           "  footer height=5\n   label - 0 0 20 4 text=Fim\n  end\n"
+                           " end\n"
+                           " band detail height=5\n  dbtext - 30 0 20 4 field=N align=right\n end\n"
+                           "end\n")
+                .arg(reprint ? QStringLiteral("reprintheader") : QString());
+        auto r = loadLayout(QStringLiteral("r.layout"), text, m_env.resolver());
+        r->writePdf(pdf(QStringLiteral("orphan")));
+        const auto doc = pdfwords::read(pdf(QStringLiteral("orphan")));
+        const auto second = doc.find(QStringLiteral("000002"));
+        QCOMPARE(second.size(), 1);
+        QCOMPARE(second[0].page, reprint ? 2 : 1);
+        QCOMPARE(doc.find(QStringLiteral("201"))[0].page, 2);
+        m_env.pipelines.erase(QStringLiteral("linhas"));
+    }
+
+    // A text that grows to fit takes the width of its text: its box grows
+    // away from the aligned edge, which stays put.
+    void autoSizeTakesTheWidthItNeeds_data()
+    {
+        QTest::addColumn<QString>("align");
+        QTest::newRow("left") << "left";
+        QTest::newRow("right") << "right";
+    }
+
+    void autoSizeTakesTheWidthItNeeds()
+    {
+        QFETCH(QString, align);
+        MemoryPipeline one{{{QStringLiteral("N"), FieldKind::Number}}};
+        one.addRow({1});
+        m_env.pipelines[QStringLiteral("um")] = &one;
+        const QString text = QStringLiteral("report R pipeline=um\n band detail height=6\n"
+                                            "  label nome 50 0 5 4 text=\"usuario_com_nome_longo\" autosize "
+                                            "font=Arial,8 background=#EEEEEE align=%1\n"
+                                            " end\nend\n")
+                                 .arg(align);
+        auto r = loadLayout(QStringLiteral("r.layout"), text, m_env.resolver());
+        auto doc = r->generate();
+        const TextItem *t = nullptr;
+        const RectItem *box = nullptr;
+        for (const auto &it : doc->page(0).items) {
+            if (auto *x = std::get_if<TextItem>(&it))
+                t = x;
+            if (auto *x = std::get_if<RectItem>(&it))
+                box = x;
+        }
+        QVERIFY(t && box);
+        const double w = FontRegistry::instance().textWidth(t->font, t->text);
+        QVERIFY(w > 20);
+        QVERIFY(std::abs(box->rect.width() - w) < 1e-6);
+        const double x0 = 6.35 + 50;
+        if (align == QLatin1String("left")) {
+            QVERIFY(std::abs(box->rect.left() - x0) < 1e-6);
+            QVERIFY(std::abs(t->origin.x() - x0) < 1e-6);
+        } else {
+            QVERIFY(std::abs(box->rect.right() - (x0 + 5)) < 1e-6);
+            QVERIFY(std::abs(t->origin.x() + w - (x0 + 5)) < 1e-6);
+        }
+        m_env.pipelines.erase(QStringLiteral("um"));
+    }
+};
+
+QTEST_MAIN(LayoutFileTest)
+#include "layoutfile_test.moc"

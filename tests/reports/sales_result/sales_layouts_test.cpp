@@ -1,0 +1,1031 @@
+// The statement's layouts printed over a small fixture on the real server,
+// read back from their PDF: where every column sits, and that every figure
+// on the page is the statements' figure.
+
+#include "fixture.h"
+
+#include "printing/engine/displayformat.h"
+#include "printing/engine/layoutfile.h"
+#include "printing/engine/report.h"
+#include "reports/sales_result/query_set.h"
+#include "reports/sales_result/sales_layouts.h"
+#include "tests/printing/engine/pdfwords.h"
+
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <cmath>
+
+using namespace salesfx;
+using namespace ardel::sales_result;
+namespace re = reportengine;
+
+namespace {
+
+const double kLeft = 6.35; // the page margin: layouts place from here
+const double kTol = 0.3;   // mm
+const char *M0 = "#,0;-#,0";
+const char *M2 = "#,0.00;-#,0.00";
+const char *M3 = "#,0.000;-#,0.000";
+
+QString s(const char *t)
+{
+    return QString::fromUtf8(t);
+}
+
+QString fmt(const QString &value, const char *format)
+{
+    if (value == QLatin1String("<null>"))
+        return {};
+    const re::Decimal d = re::Decimal::fromString(value);
+    return format ? re::NumberFormat(QString::fromLatin1(format)).format(d) : re::plainNumberText(d);
+}
+
+QString fmt(double value, const char *format)
+{
+    return re::NumberFormat(QString::fromLatin1(format)).format(re::Decimal::fromDouble(value));
+}
+
+// A printed cell: its text and the edge it is aligned to (mm from the
+// band's left; right edge unless left is set).
+struct Cell
+{
+    QString text;
+    double edge;
+    bool left = false;
+};
+
+// The column of the sales grid: left edge and width.
+struct Col
+{
+    double left, width;
+    double right() const { return left + width; }
+};
+
+const std::map<int, Col> kGrid = {
+    {1, {0.3, 9.8}},     {2, {10.6, 30.7}},   {3, {41.3, 12.4}},   {4, {54.5, 6.6}},    {5, {60.9, 13.8}},
+    {6, {75.1, 9.3}},    {7, {85.3, 6.3}},    {8, {92.1, 10.8}},   {9, {103.4, 6.3}},   {10, {110.6, 16.9}},
+    {11, {128.1, 12.2}}, {12, {140.8, 11.1}}, {13, {152.4, 11.4}}, {14, {164.3, 12.2}}, {15, {177.5, 11.1}},
+    {16, {189.7, 12.7}}, {17, {203.7, 13.5}}, {18, {218.3, 14.6}}, {19, {233.9, 10.6}}, {20, {245.3, 15.9}},
+    {21, {263.0, 12.2}}, {22, {277.0, 6.6}},
+};
+
+// The returns block: columns by the field they show.
+const std::map<QString, Col> kReturns = {
+    {s("CODIGO_PRODUTO"), {7.1, 9.8}},
+    {s("DESCRICAO_PRODUTO"), {17.5, 36.0}},
+    {s("QUANTIDADE"), {54.5, 8.7}},
+    {s("PESO"), {63.8, 13.8}},
+    {s("PESO_MEDIO"), {78.1, 9.3}},
+    {s("CIFRA_CONVERSAO"), {88.1, 6.6}},
+    {s("PRECO"), {94.7, 10.8}},
+    {s("VENDA_BRUTA"), {110.6, 16.9}},
+    {s("FRETE"), {128.1, 12.2}},
+    {s("COMISSAO"), {140.8, 11.1}},
+    {s("ICMS"), {152.4, 11.4}},
+    {s("PIS_COFINS"), {164.3, 12.2}},
+    {s("STIPI"), {177.5, 11.1}},
+    {s("DESPESAS_ACESSORIAS"), {203.7, 13.5}},
+    {s("TOTAL_VENDA_LIQUIDA"), {218.3, 14.6}},
+    {s("CUSTO"), {233.9, 10.6}},
+    {s("CUSTO_TOTAL"), {245.3, 15.9}},
+};
+
+// Where a line is printed: page and vertical middle (mm).
+struct Pos
+{
+    int page = 0;
+    double y = 0;
+    bool valid() const { return page > 0; }
+    bool operator<(const Pos &o) const { return page != o.page ? page < o.page : y < o.y - 0.8; }
+};
+
+// Compares a printed line, left to right, with the cells expected on it:
+// the texts, and each cell's aligned edge within the tolerance.
+void checkLine(const pdfwords::Doc &doc, Pos at, const QString &caption, const QVector<Cell> &cells,
+               const char *what)
+{
+    QVERIFY2(at.valid(), what);
+    QVector<pdfwords::Word> words = doc.lineAt(at.page, at.y);
+    QStringList expectedText, printedText;
+    for (const pdfwords::Word &w : words)
+        printedText << w.text;
+    if (!caption.isEmpty())
+        expectedText << caption;
+    for (const Cell &c : cells)
+        if (!c.text.isEmpty())
+            expectedText << c.text;
+    QCOMPARE_EQ(printedText.join(u' '), expectedText.join(u' '));
+    int k = caption.isEmpty() ? 0 : int(caption.count(u' ') + 1);
+    for (const Cell &c : cells) {
+        if (c.text.isEmpty())
+            continue;
+        const int n = int(c.text.count(u' ') + 1);
+        const pdfwords::Word &first = words[k], &last = words[k + n - 1];
+        k += n;
+        const double got = c.left ? first.xMin : last.xMax;
+        QVERIFY2(std::abs(got - (kLeft + c.edge)) <= kTol,
+                 qPrintable(QStringLiteral("%1: '%2' at %3, expected %4")
+                                .arg(QLatin1String(what), c.text)
+                                .arg(got - kLeft)
+                                .arg(c.edge)));
+    }
+}
+
+// The lines that start with the given words, in reading order, within
+// [from, to) when given.
+QVector<Pos> linesStarting(const pdfwords::Doc &doc, const QString &start, Pos from = {}, Pos to = {})
+{
+    QVector<Pos> out;
+    for (const pdfwords::Word &w : doc.words) {
+        const Pos here{w.page, w.yMid()};
+        if ((from.valid() && here < from) || (to.valid() && !(here < to)))
+            continue;
+        bool seen = false;
+        for (const Pos &p : out)
+            seen = seen || (p.page == here.page && std::abs(p.y - here.y) < 0.8);
+        if (!seen && doc.lineText(w.page, w.yMid()).startsWith(start))
+            out << here;
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+Pos lineStarting(const pdfwords::Doc &doc, const QString &start, int nth = 0)
+{
+    const QVector<Pos> all = linesStarting(doc, start);
+    return nth < all.size() ? all[nth] : Pos{};
+}
+
+QString lineText(const pdfwords::Doc &doc, Pos at)
+{
+    return doc.lineText(at.page, at.y);
+}
+
+// The state of a plain analytic run over March 2026.
+FormState analyticState()
+{
+    FormState st;
+    st.rdgTipoRel = 0;
+    st.cxDataInicial = QDate(2026, 3, 1);
+    st.cxDataFinal = QDate(2026, 3, 31);
+    st.cxDataInicialText = s("01/03/2026");
+    st.cxDataFinalText = s("31/03/2026");
+    st.dbeAlmoxarifado = 1;
+    st.rgMoeda = 0;
+    st.edtFiltrarMoeda = 1;
+    st.txtFiltrarMoeda = s("Real");
+    st.rdjVendas = 0;
+    st.ckbQuebraMotivoDevolucao = true;
+    st.EmpresasCabecalho = s("<Todas>");
+    st.LinhaProdutoCabecalho = s("<Todos>");
+    st.TabelaPrecoCabecalho = s("<Todas>");
+    return st;
+}
+
+} // namespace
+
+class SalesLayoutsTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<Db> m_db;
+    QTemporaryDir m_dir;
+
+    QString pdf(const QString &name) const
+    {
+        const QString keep = qEnvironmentVariable("LAYOUT_TEST_OUT");
+        return (keep.isEmpty() ? m_dir.path() : keep) + u'/' + name + QStringLiteral(".pdf");
+    }
+
+    // Prints the run of a state and reads it back.
+    pdfwords::Doc print(QuerySet &queries, SalesLayouts &layouts, const QString &name,
+                        QString *layout = nullptr)
+    {
+        const QString chosen = prepareRun(queries, layouts);
+        if (layout)
+            *layout = chosen;
+        layouts.report(chosen)->writePdf(pdf(name));
+        return pdfwords::read(pdf(name));
+    }
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase() { m_db.reset(); }
+    void everyStatementsColumnsAreKnownWithoutRunningIt();
+    void everyLayoutLoadsAndTakesTheRunsTexts();
+    void badFieldInALayoutFileIsNamed();
+    void analyticPlacesEveryColumn();
+    void analyticFiguresAreTheStatements();
+    void reasonOptionOffPrintsNoReasonBands();
+    void priceTableColumnSwitch();
+    void twoPrintsGiveTheSameWords();
+    void summaryOnlyLayout();
+    void currencyCaptions_data();
+    void currencyCaptions();
+    void saleTypeBoxesOnEveryPage_data();
+    void saleTypeBoxesOnEveryPage();
+};
+
+void SalesLayoutsTest::initTestCase()
+{
+    QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
+    QVERIFY(m_dir.isValid());
+    m_db = std::make_unique<Db>();
+    m_db->exec(s(
+        "insert into ardel_ven.produto values (4, '104', 'PRODUTO COM UMA DESCRICAO BEM LONGA QUE NAO "
+        "CABE EM UMA SO LINHA DA COLUNA FIM', 2, 'UN');"
+        "insert into ardel_mat.custo_medio select e, 1, 4, '2026-01-01', 12.25 from unnest(array[5, 7, 9]) e;"
+        "insert into ardel_fin.cotacao_indice values (2, '2026-03-20', 6.25);"));
+    // 10/03: agents 10 and 20, returns and a bonus; 11/03: sales only.
+    m_db->note({.seq = 1, .data = s("2026-03-10 10:00"), .representante = 10});
+    m_db->note({.seq = 2, .data = s("2026-03-10 11:00"), .cliente = 200, .representante = 20, .pedido = 600});
+    m_db->note({.seq = 3, .data = s("2026-03-11 09:00"), .representante = 10});
+    m_db->note({.seq = 4, .data = s("2026-03-10 00:00"), .opcat = s("D"), .motivo = 1});
+    m_db->note({.seq = 5, .data = s("2026-03-10 00:00"), .opcat = s("D"), .motivo = 2});
+    m_db->note({.seq = 6, .data = s("2026-03-10 00:00"), .opcat = s("B")});
+    m_db->item({.nota = 1,
+                .produto = 1,
+                .qtd = s("10"),
+                .peso = s("100"),
+                .valor = s("1000"),
+                .comissao = s("30"),
+                .frete = s("50"),
+                .icms = s("120"),
+                .pis = s("40"),
+                .cofins = s("52.5"),
+                .desconto = s("10"),
+                .despesas = s("5")});
+    m_db->item(
+        {.nota = 1, .produto = 2, .qtd = s("3"), .peso = s("6"), .valor = s("450.5"), .icms = s("54.06")});
+    m_db->item(
+        {.nota = 2, .produto = 4, .qtd = s("2"), .peso = s("4"), .valor = s("80"), .comissao = s("2.4")});
+    // A half unit: the net quantity rounds to even (2), the detail's to 3.
+    m_db->item(
+        {.nota = 3, .produto = 2, .qtd = s("2.5"), .peso = s("10"), .valor = s("500"), .desconto = s("25")});
+    m_db->item(
+        {.nota = 4, .produto = 1, .valor = s("200"), .icms = s("24"), .qdev = s("2"), .pdev = s("20")});
+    m_db->item({.nota = 5, .produto = 2, .valor = s("150"), .qdev = s("1"), .pdev = s("2")});
+    m_db->item({.nota = 6, .produto = 2, .qtd = s("1"), .peso = s("2"), .valor = s("10")});
+    (void)m_db->connection();
+}
+
+// The layouts are checked against the statements' columns without running
+// them: the names read from each statement's text are the ones it returns.
+void SalesLayoutsTest::everyStatementsColumnsAreKnownWithoutRunningIt()
+{
+    const ReportParams p = defaultParams();
+    for (const QString &name : queryNames()) {
+        ardel::db::Query q(m_db->connection());
+        loadQuery(q, name);
+        if (name == QLatin1String("Q_Total")) {
+            p.bind(q, QDate(2026, 3, 1).startOfDay(), QDate(2026, 3, 31).startOfDay());
+            SalesTotals().bind(q);
+        } else if (name == QLatin1String("Q_Empresa")) {
+            q.paramByName(s("codigo_empresa")).setString(s("5"));
+        } else if (name == QLatin1String("Q_TabelaPreco")) {
+            q.paramByName(s("Numero_Tabela")).setString(s("T1"));
+        } else {
+            p.bind(q, QDate(2026, 3, 1).startOfDay(), QDate(2026, 3, 31).startOfDay());
+        }
+        q.open();
+        QStringList fields;
+        for (const QString &f : q.fieldNames())
+            fields << f.toLower();
+        QCOMPARE(queryColumns(name), fields);
+    }
+}
+
+void SalesLayoutsTest::everyLayoutLoadsAndTakesTheRunsTexts()
+{
+    QuerySet queries(analyticState());
+    SalesLayouts layouts(queries);
+    for (const QString &name : layoutNames()) {
+        re::Report *r = layouts.report(name);
+        QVERIFY2(r, qPrintable(name));
+        QCOMPARE(r->name, name);
+        QCOMPARE(r->page.pageSize(), QSizeF(297, 210));
+        QCOMPARE(r->page.marginLeft, 6.35);
+        QVERIFY(!r->twoPass); // nothing prints a page count
+    }
+    QVERIFY(!layouts.report(s("PPR_Nada")));
+    applyHeaderTexts(layouts, s("5 - 7"), s("10, 20"), s("T1"));
+    applyPriceColumn(layouts, true);
+    for (const auto &c : priceColumns) {
+        re::Report *r = layouts.report(QString::fromLatin1(c.layout));
+        QVERIFY(r->findAs<re::Label>(QString::fromLatin1(c.tabelaLabel))->visible);
+        QCOMPARE(r->findAs<re::DBText>(QString::fromLatin1(c.field))->field, s("NUMERO_TABELA"));
+        if (*c.part)
+            QVERIFY(r->findAs<re::SubReport>(QString::fromLatin1(c.part)));
+    }
+    for (const auto &l : empresaLabels)
+        QCOMPARE(layouts.report(QString::fromLatin1(l.layout))
+                     ->findAs<re::Label>(QString::fromLatin1(l.component))
+                     ->caption,
+                 s("5 - 7"));
+}
+
+// A misspelt field stops the layout from loading, naming file, line and field.
+void SalesLayoutsTest::badFieldInALayoutFileIsNamed()
+{
+    QString text = layoutSource(s("PPR_ResultadoVenda"));
+    const qsizetype at = text.indexOf(s("field=PRAZO_MEDIO "));
+    QVERIFY(at > 0);
+    text.insert(at + 17, u'X');
+    const int line = int(text.left(at).count(u'\n') + 1);
+    re::MemoryPipeline dummy;
+    re::LayoutResolver resolver;
+    resolver.pipeline = [&dummy](const QString &n) -> std::optional<re::PipelineRef> {
+        const QString q = pipelineQuery(n);
+        if (q.isEmpty())
+            return std::nullopt;
+        return re::PipelineRef{&dummy, queryColumns(q)};
+    };
+    resolver.fragment = [](const QString &n) -> std::optional<QString> { return layoutSource(n); };
+    try {
+        re::loadLayout(s("PPR_ResultadoVenda.layout"), text, resolver);
+        QFAIL("loaded");
+    } catch (const re::LayoutError &e) {
+        QCOMPARE(QString::fromUtf8(e.what()),
+                 QStringLiteral(
+                     "PPR_ResultadoVenda.layout:%1: unknown field 'PRAZO_MEDIOX' of pipeline ppBDEPipeline1")
+                     .arg(line));
+    }
+}
+
+void SalesLayoutsTest::analyticPlacesEveryColumn()
+{
+    QuerySet queries(analyticState());
+    SalesLayouts layouts(queries);
+    QString layout;
+    const pdfwords::Doc doc = print(queries, layouts, s("analitico"), &layout);
+    QCOMPARE(layout, QString::fromLatin1(PPR_ResultadoVenda));
+    QVERIFY(doc.pageCount() >= 1);
+    const double right = 284.3;
+
+    // Title, right-aligned at the right margin, 15.9 mm into the header.
+    const auto title = doc.find(s("Demonstrativo"), 1);
+    QCOMPARE(title.size(), 1);
+    QCOMPARE(doc.lineText(1, title[0].yMid()), s("Demonstrativo de Resultado de Venda"));
+    const auto venda = doc.lineAt(1, title[0].yMid()).last();
+    QVERIFY(std::abs(venda.xMax - (kLeft + right)) <= kTol);
+    QVERIFY2(std::abs(title[0].yMin - (kLeft + 15.9)) <= 0.6, qPrintable(QString::number(title[0].yMin)));
+
+    // The parameter block: captions end at 23.3 and 167, values start at
+    // 23.8 and 168, rows 3.4 mm apart.
+    const QStringList left{s("Empresa:"), s("Agente:"), s("Matriz:"), s("Cliente:"),
+                           s("Pedido:"),  s("Linha:"),  s("Produto:")};
+    const QStringList rightCaptions{s("Custo:"),  s("Período:"), s("Moeda:"), s("Venda:"),
+                                    s("Pedido:"), s("Cliente:"), s("Preço:")};
+    double firstRow = 0;
+    for (int row = 0; row < 7; ++row) {
+        // The caption of the header block (not an agent bar's "Agente:").
+        QVector<pdfwords::Word> w;
+        for (const auto &x : doc.find(left[row], 1))
+            if (x.yMid() < kLeft + 50.3 && x.xMax < kLeft + 30)
+                w << x;
+        QVERIFY2(w.size() == 1, qPrintable(left[row]));
+        const pdfwords::Word &cap = w[0];
+        QVERIFY2(std::abs(cap.xMax - (kLeft + 23.3)) <= kTol, qPrintable(left[row]));
+        if (row == 0)
+            firstRow = cap.yMid();
+        QVERIFY2(std::abs(cap.yMid() - (firstRow + 3.4 * row)) <= kTol, qPrintable(left[row]));
+        const auto line = doc.lineAt(1, cap.yMid());
+        int at = 0;
+        while (at < line.size() && line[at].xMin != cap.xMin)
+            ++at;
+        QVERIFY2(std::abs(line[at + 1].xMin - (kLeft + 23.8)) <= kTol, qPrintable(line[at + 1].text));
+        // The right caption ends at 167, its value starts at 168.
+        int rc = -1;
+        for (int i = at + 1; i < line.size(); ++i)
+            if (line[i].text == rightCaptions[row] && line[i].xMax > kLeft + 150)
+                rc = i;
+        QVERIFY2(rc > 0, qPrintable(rightCaptions[row]));
+        QVERIFY2(std::abs(line[rc].xMax - (kLeft + 167)) <= kTol, qPrintable(rightCaptions[row]));
+        QVERIFY2(std::abs(line[rc + 1].xMin - (kLeft + 168)) <= kTol, qPrintable(line[rc + 1].text));
+    }
+    QCOMPARE(doc.lineText(1, firstRow + 3.4), s("Agente: <Todos> Período: 01/03/2026 a 31/03/2026"));
+    // The report code at the right margin, level with rows 6 and 7.
+    const auto ven50 = doc.find(s("VEN50"), 1);
+    QCOMPARE(ven50.size(), 1);
+    QVERIFY(std::abs(ven50[0].xMax - (kLeft + right)) <= kTol);
+    QVERIFY(ven50[0].yMin > firstRow + 3.4 * 5 - 2 && ven50[0].yMax < firstRow + 3.4 * 6 + 2.5);
+
+    // Footer: maker label at the left, user at 89.7, page number at the right.
+    for (int page = 1; page <= doc.pageCount(); ++page) {
+        const auto maker = doc.find(s("BREVANTA"), page);
+        QCOMPARE(maker.size(), 1);
+        QVERIFY(std::abs(maker[0].xMin - kLeft) <= kTol);
+        const auto footer = doc.lineAt(page, maker[0].yMid());
+        QVERIFY(std::abs(footer[2].xMin - (kLeft + 89.7)) <= kTol);
+        QCOMPARE(footer[footer.size() - 2].text, s("Página:"));
+        QCOMPARE(footer.last().text, QString::number(page));
+        QVERIFY(std::abs(footer.last().xMax - (kLeft + right)) <= kTol);
+        QVERIFY(doc.lineText(page, maker[0].yMid()).contains(s("Emissão:")));
+        QVERIFY(maker[0].yMax <= 210 - kLeft + kTol);
+    }
+
+    // Column headings of the agent header: each heading line right-aligned
+    // over its column, "Produto" centred over the first two.
+    const std::map<int, QStringList> headings = {
+        {3, {s("Documento")}},
+        {4, {s("Qtde")}},
+        {5, {s("Peso")}},
+        {6, {s("Peso"), s("Médio")}},
+        {7, {s("Moeda")}},
+        {8, {s("Preço"), s("Venda")}},
+        {9, {s("Prazo"), s("Médio")}},
+        {10, {s("Venda"), s("Bruta")}},
+        {11, {s("Frete")}},
+        {12, {s("Comissão")}},
+        {13, {s("ICMS")}},
+        {14, {s("PIS/COFINS")}},
+        {15, {s("ST/IPI")}},
+        {16, {s("Descontos")}},
+        {17, {s("Acréscimo")}},
+        {18, {s("Total"), s("Venda"), s("Líquida")}},
+        {19, {s("Custo"), s("Unitário")}},
+        {20, {s("Custo"), s("Total")}},
+        {21, {s("de"), s("Contribuição")}},
+        {22, {s("%")}},
+    };
+    const Pos agentBar = lineStarting(doc, s("Agente: 000010"));
+    QVERIFY(agentBar.valid());
+    for (const auto &[col, lines] : headings) {
+        double lastY = -1;
+        for (const QString &h : lines) {
+            bool found = false;
+            for (const auto &w : doc.find(h, agentBar.page))
+                if (w.yMid() > agentBar.y && w.yMid() < agentBar.y + 14 &&
+                    std::abs(w.xMax - (kLeft + kGrid.at(col).right())) <= kTol) {
+                    QVERIFY2(w.yMid() > lastY, qPrintable(h)); // stacked top to bottom
+                    lastY = w.yMid();
+                    found = true;
+                    break;
+                }
+            QVERIFY2(found, qPrintable(QStringLiteral("heading %1 of column %2").arg(h).arg(col)));
+        }
+    }
+    const auto produto = doc.find(s("Produto"), 1);
+    bool centred = false;
+    for (const auto &w : produto)
+        centred = centred || std::abs((w.xMin + w.xMax) / 2 - (kLeft + 0.3 + 41.0 / 2)) <= kTol;
+    QVERIFY(centred);
+    // The reversed headings of the returns block stay reversed.
+    const Pos devTitle = lineStarting(doc, s("Devoluções / Bonificações"));
+    QVERIFY(devTitle.valid());
+    QStringList returnsHeadings;
+    for (const auto &w : doc.words)
+        if (w.page == devTitle.page && w.yMid() > devTitle.y + 1 && w.yMid() < devTitle.y + 10 &&
+            std::abs(w.xMax - (kLeft + 232.9)) <= kTol)
+            returnsHeadings << w.text;
+    QCOMPARE(returnsHeadings, (QStringList{s("Total"), s("Líquida"), s("Venda")}));
+}
+
+void SalesLayoutsTest::analyticFiguresAreTheStatements()
+{
+    const FormState st = analyticState();
+    const Rows rel = m_db->run(s("Q_Relatorio"), st.params());
+    const Rows dev = m_db->run(s("Q_Devolucoes"), st.params());
+    QCOMPARE(rel.size(), 4);
+    QuerySet queries(st);
+    SalesLayouts layouts(queries);
+    const int totalsBefore = queries.requests(s("Q_Total"));
+    const pdfwords::Doc doc = print(queries, layouts, s("analitico_valores"));
+    QVERIFY(doc.pageCount() >= 2);
+
+    // Detail rows, in the statement's order.
+    const struct
+    {
+        int col;
+        const char *field;
+        const char *format;
+    } detail[] = {{3, "NUMERO_NOTA_FISCAL", M0},
+                  {4, "QUANTIDADE", M0},
+                  {5, "PESO", M3},
+                  {6, "PESO_MEDIO", M2},
+                  {7, "CIFRA_CONVERSAO", nullptr},
+                  {8, "PRECO", M3},
+                  {9, "PRAZO_MEDIO", nullptr},
+                  {10, "VENDA_BRUTA", M2},
+                  {11, "FRETE", M3},
+                  {12, "COMISSAO", M3},
+                  {13, "ICMS", M2},
+                  {14, "PIS_COFINS", M2},
+                  {15, "STIPI", M2},
+                  {16, "DESCONTO", M2},
+                  {17, "DESPESAS_ACESSORIAS", M2},
+                  {18, "TOTAL_VENDA_LIQUIDA", M2},
+                  {19, "CUSTO", M3},
+                  {20, "CUSTO_TOTAL", M2},
+                  {21, "APURACAO", M2},
+                  {22, "PERC_LIQUIDO_ITEM", M2}};
+    // The returns block of 10/03 lies between its title and the net line.
+    const Pos devFrom = lineStarting(doc, s("Devoluções / Bonificações"));
+    const Pos devTo = lineStarting(doc, s("Total Líquido:"));
+    QVERIFY(devFrom.valid() && devFrom < devTo);
+    auto salesRows = [&](const QString &code) {
+        QVector<Pos> out;
+        for (const Pos &p : linesStarting(doc, code + u' '))
+            if (p < devFrom || devTo < p)
+                out << p;
+        return out;
+    };
+    std::map<QString, int> seen;
+    for (int i = 0; i < rel.size(); ++i) {
+        const QString code = rel.v(i, "CODIGO_PRODUTO");
+        const QVector<Pos> rows = salesRows(code);
+        QVERIFY2(seen[code] < rows.size(), qPrintable(code));
+        const Pos at = rows[seen[code]++];
+        const double y = at.y;
+        QVector<Cell> cells{{code, kGrid.at(1).right()}};
+        const QString desc = rel.v(i, "DESCRICAO_PRODUTO");
+        // Every word of the description is printed in its column, wrapped
+        // when it is long; the row's first line holds its first words.
+        double until = y + 0.5; // the next band's line
+        for (const Pos &p : linesStarting(doc, s("Total Agente:"), at))
+            if (p.page == at.page && code == QLatin1String("104")) {
+                until = p.y - 0.8;
+                break;
+            }
+        QStringList all, first;
+        for (const auto &w : doc.words)
+            if (w.page == at.page && w.xMin >= kLeft + 10.6 - kTol && w.xMax <= kLeft + 41.3 + kTol &&
+                w.yMid() > y - 0.5 && w.yMid() < until) {
+                all << w.text;
+                if (std::abs(w.yMid() - y) < 0.5)
+                    first << w.text;
+            }
+        QCOMPARE(all.join(u' '), desc);
+        cells << Cell{first.join(u' '), 10.6, true};
+        for (const auto &d : detail)
+            cells << Cell{d.format || d.col == 9 ? fmt(rel.v(i, d.field), d.format) : rel.v(i, d.field),
+                          kGrid.at(d.col).right()};
+        checkLine(doc, at, QString(), cells, "detail");
+    }
+    // The row after the long description starts under its last line.
+    const Pos longRow = lineStarting(doc, s("104 "));
+    const auto fim = doc.find(s("FIM"));
+    QCOMPARE(fim.size(), 1);
+    QCOMPARE(fim[0].page, longRow.page);
+    QVERIFY(fim[0].yMid() > longRow.y + 3.0);
+    const auto totalAgente = doc.find(s("Agente:"), longRow.page);
+    bool below = false;
+    for (const auto &w : totalAgente)
+        below = below || (w.yMid() > fim[0].yMax && w.yMid() < fim[0].yMax + 4.5);
+    QVERIFY(below); // the agent total follows right under the last line
+
+    // Agent and date footers: the statement's totals of the group's rows.
+    const struct
+    {
+        int col;
+        const char *agente, *data, *format;
+    } totals[] = {{4, "QUANTIDADE_GERAL_AGENTE", "QUANTIDADE_GERAL_DATA", M0},
+                  {5, "PESO_GERAL_AGENTE", "PESO_GERAL_DATA", M3},
+                  {6, "PESO_MEDIO_GERAL_AGENTE", "PESO_MEDIO_GERAL_DATA", M2},
+                  {8, "PRECO_GERAL_AGENTE", "PRECO_GERAL_DATA", M3},
+                  {9, "PRAZO_MEDIO_GERAL_AGENTE", "PRAZO_MEDIO_GERAL_DATA", nullptr},
+                  {10, "VENDA_BRUTA_GERAL_AGENTE", "VENDA_BRUTA_GERAL_DATA", M2},
+                  {11, "FRETE_GERAL_AGENTE", "FRETE_GERAL_DATA", M3},
+                  {12, "COMISSAO_GERAL_AGENTE", "COMISSAO_GERAL_DATA", M3},
+                  {13, "ICMS_GERAL_AGENTE", "ICMS_GERAL_DATA", M2},
+                  {14, "PIS_COFINS_GERAL_AGENTE", "PIS_COFINS_GERAL_DATA", M2},
+                  {15, "STIPI_GERAL_AGENTE", "STIPI_GERAL_DATA", M2},
+                  {16, "DESCONTO_GERAL_AGENTE", "DESCONTO_GERAL_DATA", M2},
+                  {17, "DESP_ACESSORIAS_GERAL_AGENTE", "DESP_ACESSORIAS_GERAL_DATA", M2},
+                  {18, "VENDA_LIQUIDA_AGENTE", "TOTAL_VENDA_LIQUIDA_DATA", M2},
+                  {19, "CUSTO_GERAL_AGENTE", "CUSTO_GERAL_DATA", M3},
+                  {20, "CUSTO_TOTAL_GERAL_AGENTE", "CUSTO_TOTAL_GERAL_DATA", M2},
+                  {21, "APURACAO_GERAL_AGENTE", "APURACAO_GERAL_DATA", M2},
+                  {22, "PERC_GERAL_AGENTE", "PERC_GERAL_DATA", M2}};
+    // The last row of each agent and of each date, in print order.
+    QVector<int> agentEnds, dateEnds;
+    for (int i = 0; i < rel.size(); ++i) {
+        const bool lastOfDate =
+            i + 1 == rel.size() || rel.v(i + 1, "DATA_FATURAMENTO") != rel.v(i, "DATA_FATURAMENTO");
+        if (lastOfDate || rel.v(i + 1, "CODIGO_REPRESENTANTE") != rel.v(i, "CODIGO_REPRESENTANTE"))
+            agentEnds << i;
+        if (lastOfDate)
+            dateEnds << i;
+    }
+    QCOMPARE(agentEnds.size(), 3);
+    QCOMPARE(dateEnds.size(), 2);
+    for (int k = 0; k < agentEnds.size(); ++k) {
+        const int i = agentEnds[k];
+        const Pos y = lineStarting(doc, s("Total Agente:"), k);
+        QVector<Cell> cells;
+        for (const auto &t : totals)
+            cells << Cell{fmt(rel.v(i, t.agente), t.format), kGrid.at(t.col).right()};
+        checkLine(doc, y, s("Total Agente:"), cells, "agent footer");
+        // 5.3 mm lower, the two percentages.
+        checkLine(doc, Pos{y.page, y.y + 5.3}, QString(),
+                  {{fmt(rel.v(i, "PERC_TOTAL_VENDA_LIQ_AGENTE"), "0.00 %"), kGrid.at(18).right()},
+                   {fmt(rel.v(i, "PORCENTAGEM_CUSTO_AGENTE"), "0.00 %"), kGrid.at(20).right()}},
+                  "agent percentages");
+    }
+    // The agent code prints with six digits.
+    QVERIFY(lineStarting(doc, s("Agente: 000010 - AGENTE DEZ")).valid());
+    QVERIFY(lineStarting(doc, s("Agente: 000020 - AGENTE VINTE")).valid());
+
+    for (int k = 0; k < dateEnds.size(); ++k) {
+        const int i = dateEnds[k];
+        const Pos y = lineStarting(doc, s("Total Data:"), k);
+        QVector<Cell> cells;
+        for (const auto &t : totals)
+            cells << Cell{fmt(rel.v(i, t.data), t.format), kGrid.at(t.col).right()};
+        checkLine(doc, y, s("Total Data:"), cells, "date footer");
+
+        // Net line: the date's sales less the date's returns (last row of
+        // the returns of that date), 11 columns.
+        const QString day = rel.v(i, "DATA_FATURAMENTO").left(10);
+        int lastReturn = -1;
+        for (int r = 0; r < dev.size(); ++r)
+            if (dev.v(r, "DATA_FATURAMENTO").left(10) == day)
+                lastReturn = r;
+        auto ret = [&](const char *c) { return lastReturn < 0 ? 0.0 : dev.d(lastReturn, c); };
+        const double qtde = std::nearbyint(rel.d(i, "QUANTIDADE_GERAL_DATA") - ret("QUANTIDADE_GERAL"));
+        const double peso = rel.d(i, "PESO_GERAL_DATA") - ret("PESO_GERAL");
+        const struct
+        {
+            int col;
+            const char *sales, *returns, *format;
+        } net[] = {{10, "VENDA_BRUTA_GERAL_DATA", "VENDA_BRUTA_GERAL", M2},
+                   {12, "COMISSAO_GERAL_DATA", "COMISSAO_GERAL", M3},
+                   {13, "ICMS_GERAL_DATA", "ICMS_GERAL", M2},
+                   {14, "PIS_COFINS_GERAL_DATA", "PIS_COFINS_GERAL", M2},
+                   {15, "STIPI_GERAL_DATA", "STIPI_GERAL", M2},
+                   {17, "DESP_ACESSORIAS_GERAL_DATA", "DESPESAS_ACESSORIAS_GERAL", M2},
+                   {18, "TOTAL_VENDA_LIQUIDA_DATA", "TOTAL_VENDA_LIQUIDA_GERAL", M2},
+                   {20, "CUSTO_TOTAL_GERAL_DATA", "CUSTO_TOTAL_GERAL", M2}};
+        QVector<Cell> netCells{{fmt(qtde, M0), kGrid.at(4).right()},
+                               {fmt(peso, M3), kGrid.at(5).right()},
+                               {fmt(qtde == 0 ? 0.0 : peso / qtde, M2), kGrid.at(6).right()}};
+        for (const auto &n : net)
+            netCells << Cell{fmt(rel.d(i, n.sales) - ret(n.returns), n.format), kGrid.at(n.col).right()};
+        checkLine(doc, lineStarting(doc, s("Total Líquido:"), k), s("Total Líquido:"), netCells, "net line");
+        if (k == 1) {
+            // 11/03 has no returns: its net line is its sales, the average
+            // weight over the rounded quantity.
+            QCOMPARE(lastReturn, -1);
+            QCOMPARE(netCells[0].text, s("2"));
+            QCOMPARE(netCells[2].text, s("5,00"));
+            QCOMPARE(netCells[3].text, fmt(rel.v(i, "VENDA_BRUTA_GERAL_DATA"), M2));
+            QCOMPARE(netCells[9].text, fmt(rel.v(i, "TOTAL_VENDA_LIQUIDA_DATA"), M2));
+        } else {
+            QVERIFY(lastReturn >= 0);
+            QVERIFY(netCells[3].text != fmt(rel.v(i, "VENDA_BRUTA_GERAL_DATA"), M2));
+        }
+    }
+    QVERIFY(!lineStarting(doc, s("Devoluções / Bonificações"), 1).valid()); // only the 10th has returns
+
+    // The returns of 10/03, by type and reason, with their sums.
+    QVERIFY(dev.size() >= 3);
+    std::map<QString, int> seenReturns;
+    for (int r = 0; r < dev.size(); ++r) {
+        const QString code = fmt(dev.v(r, "CODIGO_PRODUTO"), nullptr);
+        const QVector<Pos> rows = linesStarting(doc, code + u' ', devFrom, devTo);
+        QVERIFY2(seenReturns[code] < rows.size(), qPrintable(code));
+        const Pos y = rows[seenReturns[code]++];
+        QVector<Cell> cells{{code, kReturns.at(s("CODIGO_PRODUTO")).right()},
+                            {dev.v(r, "DESCRICAO_PRODUTO"), kReturns.at(s("DESCRICAO_PRODUTO")).left, true}};
+        const struct
+        {
+            const char *field, *format;
+        } rd[] = {{"QUANTIDADE", "#,##0.00"},
+                  {"PESO", M3},
+                  {"PESO_MEDIO", M2},
+                  {"CIFRA_CONVERSAO", nullptr},
+                  {"PRECO", M3},
+                  {"VENDA_BRUTA", M2},
+                  {"FRETE", M3},
+                  {"COMISSAO", M3},
+                  {"ICMS", M2},
+                  {"PIS_COFINS", M2},
+                  {"STIPI", M2},
+                  {"DESPESAS_ACESSORIAS", M2},
+                  {"TOTAL_VENDA_LIQUIDA", M2},
+                  {"CUSTO", M3},
+                  {"CUSTO_TOTAL", M2}};
+        for (const auto &d : rd)
+            cells << Cell{d.format ? fmt(dev.v(r, d.field), d.format) : dev.v(r, d.field),
+                          kReturns.at(QString::fromLatin1(d.field)).right()};
+        checkLine(doc, y, QString(), cells, "returns detail");
+    }
+    // Returns quantities keep two decimals.
+    QVERIFY(!doc.find(s("2,00")).isEmpty());
+    // Each return type's total, captioned with the type.
+    QVERIFY(lineStarting(doc, s("Total DEVOLUÇÃO:")).valid());
+    QVERIFY(lineStarting(doc, s("Total BONIFICACAO:")).valid());
+    QVERIFY(lineStarting(doc, s("Total Motivo Devolução:")).valid());
+    // The sub-report's summary: the sums over the date's returns.
+    re::Decimal qt, ps, vb;
+    for (int r = 0; r < dev.size(); ++r) {
+        qt += re::Decimal::fromString(dev.v(r, "QUANTIDADE"));
+        ps += re::Decimal::fromString(dev.v(r, "PESO"));
+        vb += re::Decimal::fromString(dev.v(r, "VENDA_BRUTA"));
+    }
+    const Pos sumAt = lineStarting(doc, s("Total Devoluções/Bonificações:"));
+    QVERIFY(sumAt.valid());
+    const auto sumLine = doc.lineAt(sumAt.page, sumAt.y);
+    QCOMPARE(sumLine[2].text, re::NumberFormat(s("#,##0.00")).format(qt));
+    QCOMPARE(sumLine[3].text, re::NumberFormat(s("#,###0.000")).format(ps));
+    QVERIFY(std::abs(sumLine[3].xMax - (kLeft + 77.6)) <= kTol);
+    QCOMPARE(sumLine[5].text, re::NumberFormat(s("#,##0.00")).format(vb));
+    QVERIFY(std::abs(sumLine[5].xMax - (kLeft + 127.5)) <= kTol);
+
+    // The period: sales from the main statement, returns and net from the
+    // totals statement for the same run.
+    const int last = rel.size() - 1;
+    const Rows total = [&] {
+        ardel::db::Query q(m_db->connection());
+        loadQuery(q, s("Q_Relatorio"));
+        st.params().AbrirConsulta(q, st.cxDataInicial, st.cxDataFinal);
+        q.last();
+        return m_db->runTotal(st.params(), SalesTotals::fromQuery(q));
+    }();
+    const struct
+    {
+        int col;
+        const char *sales, *d, *l, *format;
+    } period[] = {
+        {4, "QUANTIDADE_GERAL", "QUANTIDADE_GERAL_D", "QUANTIDADE_GERAL_L", M0},
+        {5, "PESO_GERAL", "PESO_GERAL_D", "PESO_GERAL_L", M3},
+        {6, "PESO_MEDIO_GERAL", "PESO_MEDIO_D", "PESO_MEDIO_L", M2},
+        {10, "VENDA_BRUTA_GERAL", "VENDA_BRUTA_GERAL_D", "VENDA_BRUTA_GERAL_L", M2},
+        {12, "COMISSAO_GERAL", "COMISSAO_GERAL_D", "COMISSAO_GERAL_L", M3},
+        {13, "ICMS_GERAL", "ICMS_GERAL_D", "ICMS_GERAL_L", M2},
+        {14, "PIS_COFINS_GERAL", "PIS_COFINS_GERAL_D", "PIS_COFINS_GERAL_L", M2},
+        {15, "STIPI_GERAL", "STIPI_GERAL_D", "STIPI_GERAL_L", M2},
+        {17, "DESPESAS_ACESSORIAS_GERAL", "DESPESAS_ACESSORIAS_GERAL_D", "DESPESAS_ACESSORIAS_GERAL_L", M2},
+        {18, "TOTAL_VENDA_LIQUIDA_GERAL", "TOTAL_VENDA_LIQUIDA_GERAL_D", "TOTAL_VENDA_LIQUIDA_GERAL_L", M2},
+        {19, "CUSTO_GERAL", nullptr, nullptr, M3},
+        {20, "CUSTO_TOTAL_GERAL", "CUSTO_TOTAL_GERAL_D", "CUSTO_TOTAL_GERAL_L", M2}};
+    QVector<Cell> sales, returns, net;
+    for (const auto &p : period) {
+        sales << Cell{fmt(rel.v(last, p.sales), p.format), kGrid.at(p.col).right()};
+        if (p.d) {
+            returns << Cell{fmt(total.v(0, p.d), p.format), kGrid.at(p.col).right()};
+            net << Cell{fmt(total.v(0, p.l), p.format), kGrid.at(p.col).right()};
+        }
+    }
+    checkLine(doc, lineStarting(doc, s("Total Vendas Período:")), s("Total Vendas Período:"), sales,
+              "period sales");
+    checkLine(doc, lineStarting(doc, s("Total Dev./Bonificações Período:")),
+              s("Total Dev./Bonificações Período:"), returns, "period returns");
+    checkLine(doc, lineStarting(doc, s("Total Líquido Período:")), s("Total Líquido Período:"), net,
+              "period net");
+    // The totals statement was opened once, by the summary band.
+    QCOMPARE(queries.requests(s("Q_Total")) - totalsBefore, 1);
+    QVERIFY(layouts.AbriuResumos());
+    QCOMPARE(layouts.DataDevolucao(), QDate(2026, 3, 11));
+    // The returns stay restricted to the last date until the next run.
+    ardel::db::Query &devolucoes = queries.query(s("Q_Devolucoes"));
+    QVERIFY(devolucoes.filtered());
+    QCOMPARE(devolucoes.filter(), s("data_faturamento = '11/03/2026'"));
+    prepareRun(queries, layouts);
+    QVERIFY(!devolucoes.filtered());
+    QCOMPARE(devolucoes.recordCount(), dev.size());
+}
+
+void SalesLayoutsTest::reasonOptionOffPrintsNoReasonBands()
+{
+    for (bool reasons : {true, false}) {
+        FormState st = analyticState();
+        st.ckbQuebraMotivoDevolucao = reasons;
+        QuerySet queries(st);
+        SalesLayouts layouts(queries);
+        const pdfwords::Doc doc = print(queries, layouts, s("motivo"));
+        QCOMPARE(lineStarting(doc, s("Total Motivo Devolução:")).valid(), reasons);
+        QCOMPARE(!doc.find(s("AVARIA")).isEmpty(), reasons);
+        QCOMPARE(!doc.find(s("PESO")).isEmpty(), reasons); // "QUEBRA DE PESO"
+        // The type groups print either way.
+        QVERIFY(lineStarting(doc, s("Total DEVOLUÇÃO:")).valid());
+    }
+}
+
+// With the price tables shown, column 7 of the sales grid and of the
+// returns block reads "Tabela" / "Preço" and prints the table's number.
+void SalesLayoutsTest::priceTableColumnSwitch()
+{
+    for (bool tabela : {false, true}) {
+        FormState st = analyticState();
+        st.CkBExibiTabelaPreco = tabela;
+        const Rows rel = m_db->run(s("Q_Relatorio"), st.params());
+        QuerySet queries(st);
+        SalesLayouts layouts(queries);
+        const pdfwords::Doc doc = print(queries, layouts, s("tabela"));
+        const QString value = tabela ? rel.v(0, "NUMERO_TABELA") : rel.v(0, "CIFRA_CONVERSAO");
+        QVERIFY(!value.isEmpty() && value != rel.v(0, tabela ? "CIFRA_CONVERSAO" : "NUMERO_TABELA"));
+        int sales = 0, returns = 0;
+        for (const auto &w : doc.words) {
+            if (w.text == value && std::abs(w.xMax - (kLeft + 91.6)) <= kTol)
+                ++sales;
+            if (w.text == value && std::abs(w.xMax - (kLeft + 94.7)) <= kTol)
+                ++returns;
+        }
+        QCOMPARE(sales, rel.size());
+        QVERIFY(returns >= 2);
+        for (const double edge : {91.6, 94.7}) {
+            bool upper = false, lower = false;
+            for (const auto &w : doc.words) {
+                if (std::abs(w.xMax - (kLeft + edge)) > kTol)
+                    continue;
+                upper = upper || w.text == QLatin1String("Tabela");
+                lower = lower || w.text == (tabela ? s("Preço") : s("Moeda"));
+            }
+            QCOMPARE(upper, tabela);
+            QVERIFY(lower);
+        }
+    }
+}
+
+// A reprint recomputes everything and gives the same page.
+void SalesLayoutsTest::twoPrintsGiveTheSameWords()
+{
+    QuerySet queries(analyticState());
+    SalesLayouts layouts(queries);
+    prepareRun(queries, layouts);
+    const int totalsBefore = queries.requests(s("Q_Total"));
+    re::Report *r = layouts.report(QString::fromLatin1(PPR_ResultadoVenda));
+    auto words = [&](const QString &name) {
+        r->writePdf(pdf(name));
+        const pdfwords::Doc doc = pdfwords::read(pdf(name));
+        QStringList out;
+        const double footer = doc.find(s("BREVANTA")).first().yMid();
+        for (const auto &w : doc.words)
+            if (std::abs(w.yMid() - footer) > 0.8) // the print time may change minute
+                out << QStringLiteral("%1 %2 %3 %4")
+                           .arg(w.page)
+                           .arg(w.xMin, 0, 'f', 2)
+                           .arg(w.yMin, 0, 'f', 2)
+                           .arg(w.text);
+        return out;
+    };
+    const QStringList first = words(s("vez1"));
+    QCOMPARE(layouts.DataDevolucao(), QDate(2026, 3, 11));
+    const QStringList second = words(s("vez2"));
+    QCOMPARE(second, first);
+    QCOMPARE(queries.requests(s("Q_Total")) - totalsBefore, 2); // reopened by the second run
+    QVERIFY(first.size() > 300);
+}
+
+void SalesLayoutsTest::summaryOnlyLayout()
+{
+    FormState st = analyticState();
+    st.rdgTipoRel = 3;
+    const Rows res = m_db->run(s("Q_RelatorioSomenteResumo"), st.params());
+    QVERIFY(res.size() >= 2);
+    QuerySet queries(st);
+    SalesLayouts layouts(queries);
+    QString layout;
+    const pdfwords::Doc doc = print(queries, layouts, s("resumo"), &layout);
+    QCOMPARE(layout, QString::fromLatin1(PPR_ResultadoVendaResumo));
+    QCOMPARE(doc.pageCount(), 1);
+    // The shared frame in the same places as in the analytic layout.
+    QVERIFY(std::abs(doc.lineAt(1, doc.find(s("Demonstrativo"))[0].yMid()).last().xMax - (kLeft + 284.3)) <=
+            kTol);
+    QVERIFY(std::abs(doc.find(s("Empresa:"))[0].xMax - (kLeft + 23.3)) <= kTol);
+    QVERIFY(std::abs(doc.find(s("BREVANTA"))[0].xMin - kLeft) <= kTol);
+    QVERIFY(lineStarting(doc, s("Resumo por Linha de Produção")).valid());
+    QCOMPARE(doc.lineText(1, doc.find(s("Faturamento"))[0].yMid()),
+             s("(+) Faturamento (-) Devolução/Bonificação (=) Total"));
+    QCOMPARE(lineText(doc, lineStarting(doc, s("Linha Produto"))),
+             s("Linha Produto Moeda Qtde Peso Venda Bruta Venda Líquida Qtde Peso Valor Bruto Valor Líquido "
+               "Qtde Peso Total Bruto Total Líquido Médio Bruto"));
+    const struct
+    {
+        const char *field, *format;
+    } cols[] = {{"QUANTIDADE_FAT", M0},        {"PESO_FAT", M3},          {"TOTAL_VENDA_BRUTA_FAT", M2},
+                {"TOTAL_VENDA_FAT", M2},       {"QUANTIDADE_DEV", M0},    {"PESO_DEV", M3},
+                {"TOTAL_VENDA_BRUTA_DEV", M2}, {"TOTAL_VENDA_DEV", M2},   {"QUANTIDADE_LIQUIDA", M0},
+                {"PESO_LIQUIDO", M3},          {"TOTAL_VENDA_BRUTA", M2}, {"TOTAL_VENDA_LIQUIDA", M2},
+                {"TOTAL_MEDIO_BRUTO", M2}};
+    std::vector<re::Decimal> sums(12);
+    for (int i = 0; i < res.size(); ++i) {
+        QStringList expected{res.v(i, "DESCRICAO_LINHA"), res.v(i, "CIFRA_CONVERSAO")};
+        for (int c = 0; c < 13; ++c) {
+            expected << fmt(res.v(i, cols[c].field), cols[c].format);
+            if (c < 12)
+                sums[size_t(c)] += re::Decimal::fromString(res.v(i, cols[c].field));
+        }
+        const Pos y = lineStarting(doc, res.v(i, "DESCRICAO_LINHA") + u' ');
+        QVERIFY2(y.valid(), qPrintable(res.v(i, "DESCRICAO_LINHA")));
+        QCOMPARE(lineText(doc, y), expected.join(u' '));
+    }
+    // The summary: sums of columns 3 to 14 and the statement's overall average.
+    QStringList expected;
+    for (int c = 0; c < 12; ++c)
+        expected << re::NumberFormat(QString::fromLatin1(cols[c].format)).format(sums[size_t(c)]);
+    expected << fmt(res.v(0, "TOTAL_MEDIO_BRUTO_GERAL"), M2);
+    const Pos lastRow = lineStarting(doc, res.v(res.size() - 1, "DESCRICAO_LINHA") + u' ');
+    QCOMPARE(doc.lineText(1, lastRow.y + 3.7), expected.join(u' '));
+    // Values right-aligned in their boxes, the last one at the right margin.
+    QVERIFY(std::abs(doc.lineAt(1, lastRow.y).last().xMax - (kLeft + 284.3 - 0.6)) <= kTol);
+}
+
+void SalesLayoutsTest::currencyCaptions_data()
+{
+    QTest::addColumn<int>("rgMoeda");
+    QTest::addColumn<int>("rgConverterPara");
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("filter") << 0 << 0 << s("Moeda:") << s("R$ - Real");
+    // The rate of the chosen date (5 until 20/03), not the edit's 9.99.
+    QTest::newRow("day's quotation") << 1 << 0 << s("Moeda Convertida:")
+                                     << s("US$ - Dólar      Data: 15/03/2026      Valor Cotação: 5,00");
+    QTest::newRow("given value") << 1 << 1 << s("Moeda Convertida:")
+                                 << s("US$ - Dólar") + s("      Data:           ") +
+                                        s("      Valor Cotação: 9,99");
+}
+
+void SalesLayoutsTest::currencyCaptions()
+{
+    QFETCH(int, rgMoeda);
+    QFETCH(int, rgConverterPara);
+    QFETCH(QString, caption);
+    QFETCH(QString, text);
+    FormState st = analyticState();
+    st.rgMoeda = rgMoeda;
+    if (rgMoeda) {
+        st.edtFiltrarMoeda = 0;
+        st.edtConverterPara = 2;
+        st.txtConverterPara = s("Dólar");
+        st.rgConverterPara = rgConverterPara;
+        st.edtDataCotacao = QDate(2026, 3, 15);
+        st.edtDataCotacaoText = s("15/03/2026");
+        st.edtValorCotacao = 9.99;
+    }
+    st.edtMatriz = 100;
+    st.edtMatrizText = s("100");
+    st.txtMatriz = s("CLIENTE CEM LTDA");
+    for (const char *name : {PPR_ResultadoVenda, PPR_ResultadoVendaResumo}) {
+        st.rdgTipoRel = QString::fromLatin1(name) == QLatin1String(PPR_ResultadoVenda) ? 0 : 3;
+        QuerySet queries(st);
+        SalesLayouts layouts(queries);
+        QCOMPARE(prepareRun(queries, layouts), QString::fromLatin1(name));
+        re::Report *r = layouts.report(QString::fromLatin1(name));
+        r->generate();
+        const bool analytic = st.rdgTipoRel == 0;
+        QCOMPARE(
+            r->findAs<re::Label>(analytic ? s("ppLblMoedaResultadoVenda") : s("ppLblMoedaResumo"))->caption,
+            caption);
+        QCOMPARE(
+            r->findAs<re::Label>(analytic ? s("ppTxtMoedaResultadoVenda") : s("ppTxtMoedaResumo"))->caption,
+            text);
+        QCOMPARE(
+            r->findAs<re::Label>(analytic ? s("ppLblMatrizResultadoVenda") : s("ppTxtEmpresaMatrizResumo"))
+                ->caption,
+            s("100 - CLIENTE CEM LTDA"));
+        // Tried once, kept for the form's life even without a logo.
+        QCOMPARE(r->findAs<re::Image>(analytic ? s("ppImage1") : s("ppImage7"))->tag, 1);
+    }
+}
+
+void SalesLayoutsTest::saleTypeBoxesOnEveryPage_data()
+{
+    QTest::addColumn<int>("rdjVendas");
+    QTest::addColumn<bool>("vendas");
+    QTest::addColumn<bool>("transferencia");
+    QTest::newRow("sales") << 0 << true << false;
+    QTest::newRow("transfers") << 1 << false << true;
+    QTest::newRow("both") << 2 << true << true;
+}
+
+void SalesLayoutsTest::saleTypeBoxesOnEveryPage()
+{
+    QFETCH(int, rdjVendas);
+    QFETCH(bool, vendas);
+    QFETCH(bool, transferencia);
+    for (int variant : {0, 3}) {
+        FormState st = analyticState();
+        st.rdgTipoRel = variant;
+        QuerySet queries(st);
+        SalesLayouts layouts(queries);
+        re::Report *r = layouts.report(prepareRun(queries, layouts));
+        // Set after the run was prepared: the page header reads the state
+        // as it is when each page starts.
+        queries.state().rdjVendas = rdjVendas;
+        auto pages = r->generate();
+        for (int p = 0; p < pages->pageCount(); ++p) {
+            QVector<re::CheckItem> boxes;
+            for (const auto &it : pages->page(p).items)
+                if (auto *c = std::get_if<re::CheckItem>(&it))
+                    boxes << *c;
+            QCOMPARE(boxes.size(), 2);
+            std::sort(boxes.begin(), boxes.end(),
+                      [](auto &a, auto &b) { return a.rect.left() < b.rect.left(); });
+            QCOMPARE(boxes[0].checked, vendas);
+            QCOMPARE(boxes[1].checked, transferencia);
+        }
+        // An unknown choice leaves them as they were.
+        queries.state().rdjVendas = 7;
+        pages = r->generate();
+        for (const auto &it : pages->page(0).items)
+            if (auto *c = std::get_if<re::CheckItem>(&it))
+                QVERIFY(c->checked == (c->rect.left() < kLeft + 100 ? vendas : transferencia));
+    }
+}
+
+QTEST_MAIN(SalesLayoutsTest)
+#include "sales_layouts_test.moc"
