@@ -805,36 +805,23 @@ private slots:
         QCOMPARE(doc.lineText(1, mark[0].yMid()), (QStringLiteral("fim ") + expected).trimmed());
     }
 
-    // A totals line over a query that was never opened, or opened without
-    // rows, prints its caption and blank values.
-    void fieldsOverClosedOrEmptyQueryPrintBlank_data()
+    // A totals line over a pipeline without rows prints its caption and
+    // blank values; once the pipeline has a row the same components print it.
+    // (A closed query is the adapter's case: see query_pipeline_test.)
+    void fieldsOverAnEmptyPipelinePrintBlank()
     {
-        QTest::addColumn<bool>("opened");
-        QTest::newRow("closed") << false;
-        QTest::newRow("empty") << true;
-    }
-
-    void fieldsOverClosedOrEmptyQueryPrintBlank()
-    {
-        QFETCH(bool, opened);
-        auto main = open(QStringLiteral("select 1 as n"));
-        QueryPipeline mainPipe(*main);
-        Query totals(*m_conn);
-        totals.setSql(QStringLiteral("select 12.5::numeric as total, 'x' as texto where false"));
-        if (opened)
-            totals.open();
-        QueryPipeline totalPipe(totals);
+        MemoryPipeline main({{u"n"_s, FieldKind::Number}});
+        main.addRow({1});
+        MemoryPipeline totals({{u"total"_s, FieldKind::Number}, {u"texto"_s, FieldKind::Text}});
         Report r;
-        r.pipeline = &mainPipe;
+        r.pipeline = &main;
         r.summary().height = 5;
         label(r.summary(), QStringLiteral("Total:"), 0, 0, 20);
-        field(r.summary(), &totalPipe, QStringLiteral("total"), 20, 0, 30, QStringLiteral("#,0.00"));
-        field(r.summary(), &totalPipe, QStringLiteral("texto"), 50, 0, 30);
+        field(r.summary(), &totals, QStringLiteral("total"), 20, 0, 30, QStringLiteral("#,0.00"));
+        field(r.summary(), &totals, QStringLiteral("texto"), 50, 0, 30);
         r.writePdf(pdf(QStringLiteral("closed")));
         QCOMPARE(pdfwords::read(pdf(QStringLiteral("closed"))).pageText(1), QStringLiteral("Total:"));
-        // Opened later with a row, the same components print it.
-        totals.setSql(QStringLiteral("select 12.5::numeric as total, 'x' as texto"));
-        totals.open();
+        totals.addRow({u"12.5"_s, u"x"_s});
         r.writePdf(pdf(QStringLiteral("closed")));
         QCOMPARE(pdfwords::read(pdf(QStringLiteral("closed"))).pageText(1), QStringLiteral("Total: 12,50 x"));
     }
