@@ -300,8 +300,7 @@ void PesquisaQuadro::montaWhere()
 {
     const Caixa c = caixa();
     const QString operador = ComboBox2->currentText();
-    const QString linha = QStringLiteral("WHERE ") + expressaoColuna(ComboBox1->currentText(), c, operador)
-                        + u' ' + Predicado(operador, Word_Search->text());
+    const QString linha = linhaWhere(ComboBox1->currentText(), c, operador);
     m_valor = valorPredicado(operador, valorCaixa(Word_Search->text(), c));
     trocaWhere(m_linhas, linha);
 }

@@ -55,6 +55,20 @@ QString escapaLike(const QString &valor)
     return r;
 }
 
+QString padraoLike(const QString &valor, Posicao posicao)
+{
+    const QString v = escapaLike(valor.trimmed());
+    switch (posicao) {
+    case Posicao::Iniciado:
+        return v + u'%';
+    case Posicao::Finalizado:
+        return u'%' + v;
+    case Posicao::Contendo:
+        break;
+    }
+    return u'%' + v + u'%';
+}
+
 static bool ehLike(const QString &operador)
 {
     return operador == u"Contendo" || operador == u"Iniciado" || operador == u"Finalizado";
@@ -75,14 +89,13 @@ QString predicado(const QString &operador)
 
 QString valorPredicado(const QString &operador, const QString &valor)
 {
-    const QString v = valor.trimmed();
     if (operador == u"Contendo")
-        return u'%' + escapaLike(v) + u'%';
+        return padraoLike(valor, Posicao::Contendo);
     if (operador == u"Iniciado")
-        return escapaLike(v) + u'%';
+        return padraoLike(valor, Posicao::Iniciado);
     if (operador == u"Finalizado")
-        return u'%' + escapaLike(v);
-    return v;
+        return padraoLike(valor, Posicao::Finalizado);
+    return valor.trimmed();
 }
 
 QString expressaoColuna(const QString &coluna, Caixa caixa, const QString &operador)
@@ -112,6 +125,35 @@ QString valorCaixa(const QString &valor, Caixa caixa)
         break;
     }
     return valor;
+}
+
+QStringList quadro(const QString &sql, const QString &orderField)
+{
+    QStringList l = {QStringLiteral("SELECT * FROM ("), sql, QStringLiteral(") T"), QLatin1String(MarcadorWhere),
+                     QLatin1String(MarcadorOrderBy)};
+    if (!orderField.isEmpty())
+        l.append(QStringLiteral("ORDER BY ") + identificador(orderField.trimmed()));
+    return l;
+}
+
+QStringList quadroReport(const QString &sql)
+{
+    return {QStringLiteral("SELECT T.*  FROM ("), sql, QStringLiteral(") T "), QLatin1String(MarcadorWhere),
+            QLatin1String(MarcadorOrderBy)};
+}
+
+QString linhaWhere(const QString &coluna, Caixa caixa, const QString &operador)
+{
+    return QStringLiteral("WHERE ") + expressaoColuna(coluna, caixa, operador) + u' ' + predicado(operador);
+}
+
+QString linhaAtivo(const QString &coluna, bool ativos, bool inativos)
+{
+    if (ativos && !inativos)
+        return QStringLiteral("AND %1 = 1").arg(identificador(coluna));
+    if (inativos && !ativos)
+        return QStringLiteral("AND %1 = 0").arg(identificador(coluna));
+    return {};
 }
 
 int ultimaLinha(const QStringList &linhas, const QString &marcador)
@@ -145,6 +187,75 @@ void trocaOrderBy(QStringList &linhas, const QString &coluna)
     linhas.resize(p);
     linhas.append(mo);
     linhas.append(QStringLiteral("ORDER BY ") + identificador(coluna));
+}
+
+QString ordenaSql(const QString &texto, const QString &coluna)
+{
+    QString corpo = texto;
+    if (corpo.endsWith(u'\n'))
+        corpo.chop(1);
+    const QString minusculo = corpo.toLower();
+    const qsizetype pw = minusculo.indexOf(QStringLiteral("where"));
+    const qsizetype po = minusculo.indexOf(QStringLiteral("order by"));
+    QString cabeca = corpo;
+    QString condicao;
+    QString ordemAntiga;
+    if (pw >= 0)
+        cabeca = corpo.left(pw);
+    else if (po >= 0)
+        cabeca = corpo.left(po);
+    if (pw >= 0)
+        condicao = (po > pw) ? corpo.mid(pw + 6, po - pw - 6) : corpo.mid(pw + 6);
+    if (po >= 0)
+        ordemAntiga = corpo.mid(po + 9);
+
+    QString novo = cabeca;
+    if (pw >= 0)
+        novo += QStringLiteral(" where ") + condicao.trimmed();
+    const QString q = identificador(coluna);
+    const bool descendente = texto.contains(QStringLiteral(" order by ") + q + QStringLiteral(" ASC /* ORDER ASC */"));
+    if (ordemAntiga != q)
+        novo += QStringLiteral(" order by ") + q
+              + (descendente ? QStringLiteral(" DESC /* ORDER DESC */") : QStringLiteral(" ASC /* ORDER ASC */"));
+    return novo;
+}
+
+QString nomeCampoAtivo(const QString &dadoPeloChamador, const QString &sql)
+{
+    if (dadoPeloChamador.isEmpty() && maiusculas(sql).contains(u"ATIVO"))
+        return QStringLiteral("ATIVO");
+    return dadoPeloChamador;
+}
+
+MapaGrade mapaGrade(const QStringList &colunas, bool multipla, const QString &nomeCampo)
+{
+    MapaGrade m;
+    m.mapa.assign(ColunaAtivoGrade + 1, -1);
+    for (int i = 0; i < colunas.size(); ++i) {
+        const QString nome = maiusculas(colunas.at(i));
+        if (!nomeCampo.isEmpty() && nome == nomeCampo)
+            m.campoAtivo = i;
+        if (multipla && nome == u"SEL")
+            m.campoSel = i;
+        const int coluna = multipla ? i : i + 1;
+        // Columns past the ninth data column are searchable, not shown.
+        if (coluna <= ColunasDados)
+            m.mapa[coluna] = i;
+    }
+    if (m.campoAtivo >= 0)
+        m.mapa[ColunaAtivoGrade] = m.campoAtivo;
+    if (multipla)
+        m.mapa[0] = m.campoSel;
+
+    QStringList entradas = colunas;
+    if (m.campoAtivo >= 0)
+        entradas.removeAt(m.campoAtivo);
+    m.visiveis = int(entradas.size()) + (multipla ? 0 : 1);
+    m.ajustaConteudo = entradas.size() > 3;
+    if (m.campoSel >= 0)
+        entradas.removeAt(m.campoSel - (m.campoAtivo >= 0 && m.campoAtivo < m.campoSel ? 1 : 0));
+    m.busca = entradas;
+    return m;
 }
 
 } // namespace ardel::pesquisa

@@ -80,8 +80,7 @@ QVariant TF_PesquisaGlobal2::Open(const QString &SQL, int ResultField, int Defau
 {
     fechaConsulta();
     m_valor.clear();
-    m_linhas = {QStringLiteral("SELECT * FROM ("), SQL, QStringLiteral(") T"),
-                QLatin1String(MarcadorWhere), QLatin1String(MarcadorOrderBy)};
+    m_linhas = quadro(SQL);
     abreLinhas();
     m_grade->resizeColumnsToContents();
 

@@ -102,10 +102,7 @@ QVariant TF_PesquisaGlobal5::Open(const QString &SQL, int ResultField, int Defau
 {
     fechaConsulta();
     m_valor.clear();
-    m_linhas = {QStringLiteral("SELECT * FROM ("), SQL, QStringLiteral(") T"),
-                QLatin1String(MarcadorWhere), QLatin1String(MarcadorOrderBy)};
-    if (!OrderField.isEmpty())
-        m_linhas.append(QStringLiteral("ORDER BY ") + identificador(OrderField.trimmed()));
+    m_linhas = quadro(SQL, OrderField);
     abreLinhas();
     m_grade->resizeColumnsToContents();
 

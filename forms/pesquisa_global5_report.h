@@ -51,7 +51,7 @@ public:
     QToolButton *b_InverterSelecao = nullptr;
 
     // View columns: 0 the check column, 1 to 9 data, 10 the flag.
-    static constexpr int ColunaAtivo = 10;
+    static constexpr int ColunaAtivo = pesquisa::ColunaAtivoGrade;
 
     void B_LocalizaClick();
     void Localizar1Click();
