@@ -189,14 +189,36 @@ void trocaOrderBy(QStringList &linhas, const QString &coluna)
     linhas.append(QStringLiteral("ORDER BY ") + identificador(coluna));
 }
 
+// First occurrence of an ASCII lower-case word in texto, its letters A to Z
+// in either case; -1 when absent.
+static qsizetype procuraPalavra(const QString &texto, QStringView palavra)
+{
+    const qsizetype n = palavra.size();
+    for (qsizetype i = 0; i + n <= texto.size(); ++i) {
+        qsizetype k = 0;
+        while (k < n) {
+            QChar c = texto.at(i + k);
+            if (c >= u'A' && c <= u'Z')
+                c = QChar(c.unicode() - u'A' + u'a');
+            if (c != palavra.at(k))
+                break;
+            ++k;
+        }
+        if (k == n)
+            return i;
+    }
+    return -1;
+}
+
 QString ordenaSql(const QString &texto, const QString &coluna)
 {
     QString corpo = texto;
     if (corpo.endsWith(u'\n'))
         corpo.chop(1);
-    const QString minusculo = corpo.toLower();
-    const qsizetype pw = minusculo.indexOf(QStringLiteral("where"));
-    const qsizetype po = minusculo.indexOf(QStringLiteral("order by"));
+    // Offsets found in the text itself: a case-converted copy may differ
+    // in length ('İ' lower-cases to two characters).
+    const qsizetype pw = procuraPalavra(corpo, u"where");
+    const qsizetype po = procuraPalavra(corpo, u"order by");
     QString cabeca = corpo;
     QString condicao;
     QString ordemAntiga;

@@ -86,8 +86,9 @@ void trocaOrderBy(QStringList &linhas, const QString &coluna);
 // TF_PesquisaGlobal's title click: the statement text (ending with a line
 // break or not) rewritten as one line ordered by coluna, toggling between
 // " ASC /* ORDER ASC */" and " DESC /* ORDER DESC */" on successive calls.
-// The first "where" and "order by" are found without regard to case; the
-// text before the "where" (or the "order by") is kept as written, the
+// The first "where" and "order by" are found with the letters A to Z in
+// either case, at their offsets in texto itself (never in a case-converted
+// copy, whose length may differ); the text before the "where" (or the "order by") is kept as written, the
 // condition trimmed, the old order dropped. No ordering is appended when the
 // old order is exactly the quoted column.
 QString ordenaSql(const QString &texto, const QString &coluna);

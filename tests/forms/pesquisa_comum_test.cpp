@@ -125,6 +125,17 @@ private slots:
             << "select a from t order by \"a\"" << "a" << "select a from t ";
         QTest::newRow("aspas no nome") << "select 1 as \"x\"\"y\" from t" << "x\"y"
                                       << "select 1 as \"x\"\"y\" from t order by \"x\"\"y\" ASC /* ORDER ASC */";
+        // Lower-casing 'İ' gives two characters: offsets found in a
+        // lower-cased copy would cut the statement one character off.
+        QTest::newRow("I com ponto antes do where")
+            << QString::fromUtf8("select 'İstanbul' as c from t where c <> 'x'\n") << "c"
+            << QString::fromUtf8("select 'İstanbul' as c from t  where c <> 'x' order by \"c\" ASC /* ORDER ASC */");
+        QTest::newRow("varios I com ponto e order by")
+            << QString::fromUtf8("select 'İİİ' as c, 'ß' as d from t order by d\n") << "c"
+            << QString::fromUtf8("select 'İİİ' as c, 'ß' as d from t  order by \"c\" ASC /* ORDER ASC */");
+        QTest::newRow("sz antes do WHERE")
+            << QString::fromUtf8("select 'ß' as \"K\" from t WHERE 1 = 1") << "K"
+            << QString::fromUtf8("select 'ß' as \"K\" from t  where 1 = 1 order by \"K\" ASC /* ORDER ASC */");
         QTest::newRow("varias linhas")
             << "select a\nfrom t\nwhere x = 1\norder by a\n" << "a"
             << "select a\nfrom t\n where x = 1 order by \"a\" ASC /* ORDER ASC */";
