@@ -283,6 +283,7 @@ void PesquisaQuadro::abreLinhas()
     m_modelo->inicioTroca();
     try {
         Query->setSql(m_linhas.join(u'\n'));
+        vincula(*Query, m_vinculos);
         if (ardel::db::Param *p = Query->findParam(QLatin1String(ParametroValor)))
             p->setString(m_valor);
         Query->open();

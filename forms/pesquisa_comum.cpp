@@ -1,8 +1,66 @@
 #include "forms/pesquisa_comum.h"
 
+#include "session/db/query.h"
+
+#include <QDate>
+#include <QDateTime>
+
 #include <stdexcept>
 
 namespace ardel::pesquisa {
+
+bool temNulo(const QString &texto)
+{
+    return texto.contains(QChar(u'\0'));
+}
+
+void vincula(ardel::db::Query &q, const Vinculos &vinculos)
+{
+    for (const Vinculo &v : vinculos) {
+        if (v.nome.compare(QLatin1String(ParametroValor), Qt::CaseInsensitive) == 0)
+            throw std::invalid_argument("Parâmetro reservado à pesquisa: " + v.nome.toStdString());
+        if (temNulo(v.valor.toString()))
+            throw std::invalid_argument("Valor com caractere nulo no parâmetro " + v.nome.toStdString());
+    }
+    for (const Vinculo &v : vinculos) {
+        ardel::db::Param &p = q.paramByName(v.nome);
+        const QVariant &x = v.valor;
+        if (x.isNull()) {
+            p.setNull();
+            continue;
+        }
+        switch (x.typeId()) {
+        case QMetaType::Bool:
+            p.setBoolean(x.toBool());
+            break;
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::Long:
+        case QMetaType::ULong:
+        case QMetaType::LongLong:
+        case QMetaType::ULongLong:
+        case QMetaType::Short:
+        case QMetaType::UShort:
+        case QMetaType::SChar:
+        case QMetaType::UChar:
+            p.setInteger(x.toLongLong());
+            break;
+        case QMetaType::Double:
+        case QMetaType::Float:
+            p.setFloat(x.toDouble());
+            break;
+        case QMetaType::QDate:
+            p.setDate(x.toDate());
+            break;
+        case QMetaType::QDateTime:
+            p.setDateTime(x.toDateTime());
+            break;
+        default:
+            p.setString(x.toString());
+            break;
+        }
+    }
+}
 
 QStringList operadores5()
 {

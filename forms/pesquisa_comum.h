@@ -4,10 +4,16 @@
 // the case conversion of the searched value and the comparison of the WHERE
 // line.
 
+#include <QList>
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 
 #include <vector>
+
+namespace ardel::db {
+class Query;
+}
 
 namespace ardel::pesquisa {
 
@@ -17,6 +23,28 @@ inline constexpr char MarcadorOrderBy[] = "/* Clausula ORDER BY */";
 
 // Name of the bound parameter that carries the searched value.
 inline constexpr char ParametroValor[] = "valor_pesquisa";
+
+// A value the caller binds to a named parameter of its own statement
+// (":nome" in the text it hands to the dialog). Values never become
+// statement text, so quotes and wildcards in them are plain characters.
+struct Vinculo
+{
+    QString nome;
+    QVariant valor;
+};
+using Vinculos = QList<Vinculo>;
+
+// Binds every value onto q's parameter of that name (letter case ignored):
+// null or invalid as null, Booleans, integers, floating numbers, dates and
+// date-times as such, anything else as its text (untyped: the server reads
+// it in the context). Throws std::invalid_argument, before binding anything,
+// for the name ParametroValor (the dialogs' own) or a text holding a NUL
+// character (the server would cut it there); DbError when the statement has
+// no parameter of a given name.
+void vincula(ardel::db::Query &q, const Vinculos &vinculos);
+
+// Whether a text holds a NUL character, which no statement can carry.
+bool temNulo(const QString &texto);
 
 // Comparison entries in the order of TF_PesquisaGlobal5.
 QStringList operadores5();

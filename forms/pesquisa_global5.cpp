@@ -100,8 +100,15 @@ TF_PesquisaGlobal5::TF_PesquisaGlobal5(QWidget *parent)
 QVariant TF_PesquisaGlobal5::Open(const QString &SQL, int ResultField, int DefaultField,
                                   int DefaultOperator, pgStyle Style, const QString &OrderField)
 {
+    return Open(SQL, {}, ResultField, DefaultField, DefaultOperator, Style, OrderField);
+}
+
+QVariant TF_PesquisaGlobal5::Open(const QString &SQL, const Vinculos &Parametros, int ResultField,
+                                  int DefaultField, int DefaultOperator, pgStyle Style, const QString &OrderField)
+{
     fechaConsulta();
     m_valor.clear();
+    m_vinculos = Parametros;
     m_linhas = quadro(SQL, OrderField);
     abreLinhas();
     m_grade->resizeColumnsToContents();

@@ -181,6 +181,7 @@ void TF_PesquisaGlobal5Report::resetaParametros()
 void TF_PesquisaGlobal5Report::montaQuadro()
 {
     m_valor.clear();
+    m_vinculos = parametrosPesquisa.Parametros;
     m_linhas = quadroReport(parametrosPesquisa.Sql);
 }
 

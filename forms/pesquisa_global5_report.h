@@ -24,6 +24,9 @@ struct TParametrosPesquisa
     QString nomeCampoAtivo;
     pgStyle Style = pgWordSearch; // the search panel is always shown
     bool utilizaMultiplasSelecao = false;
+    // Values of the statement's own named parameters (":nome"), bound again
+    // at every search of the use (see pesquisa::vincula).
+    pesquisa::Vinculos Parametros;
 };
 
 // Lookup that can return several codes (multi-selection with a SEL column

@@ -2,6 +2,8 @@
 // without a window or a database.
 
 #include "forms/pesquisa_comum.h"
+#include "session/db/dberror.h"
+#include "session/db/query.h"
 
 #include <QtTest>
 
@@ -11,6 +13,9 @@ using namespace ardel::pesquisa;
 
 Q_DECLARE_METATYPE(ardel::pesquisa::Posicao)
 Q_DECLARE_METATYPE(std::vector<int>)
+Q_DECLARE_METATYPE(ardel::db::Param::Kind)
+
+using Kind = ardel::db::Param::Kind;
 
 class PesquisaComumTest : public QObject
 {
@@ -37,6 +42,57 @@ private slots:
         QFETCH(Posicao, posicao);
         QFETCH(QString, padrao);
         QCOMPARE(padraoLike(valor, posicao), padrao);
+    }
+
+    void vinculo_data()
+    {
+        QTest::addColumn<QVariant>("valor");
+        QTest::addColumn<Kind>("tipo");
+        QTest::addColumn<QByteArray>("texto");
+        QTest::newRow("texto com aspas e curingas") << QVariant(QStringLiteral("L'1%_\\")) << Kind::String
+                                                    << QByteArray("L'1%_\\");
+        QTest::newRow("texto vazio nao e nulo") << QVariant(QString()) << Kind::String << QByteArray();
+        QTest::newRow("acentos em utf8") << QVariant(QStringLiteral("Ação")) << Kind::String
+                                         << QStringLiteral("Ação").toUtf8();
+        QTest::newRow("int") << QVariant(12) << Kind::Integer << QByteArray("12");
+        QTest::newRow("longlong") << QVariant(qlonglong(-9000000000LL)) << Kind::Integer << QByteArray("-9000000000");
+        QTest::newRow("double") << QVariant(2.5) << Kind::Float << QByteArray("2.5");
+        QTest::newRow("booleano") << QVariant(true) << Kind::Boolean << QByteArray("true");
+        QTest::newRow("data") << QVariant(QDate(2026, 12, 14)) << Kind::Date << QByteArray("2026-12-14");
+        QTest::newRow("invalido e nulo") << QVariant() << Kind::Null << QByteArray();
+        QTest::newRow("nulo tipado e nulo") << QVariant(QMetaType::fromType<int>()) << Kind::Null << QByteArray();
+    }
+    void vinculo()
+    {
+        QFETCH(QVariant, valor);
+        QFETCH(Kind, tipo);
+        QFETCH(QByteArray, texto);
+        ardel::db::Query q;
+        q.setSql(QStringLiteral("select :Valor, :outro"));
+        vincula(q, {{QStringLiteral("VALOR"), valor}});
+        QCOMPARE(q.paramByName(QStringLiteral("valor")).kind(), tipo);
+        QCOMPARE(q.paramByName(QStringLiteral("valor")).text(), texto);
+        QVERIFY(!q.paramByName(QStringLiteral("outro")).isBound());
+    }
+
+    void vinculoRecusado()
+    {
+        ardel::db::Query q;
+        q.setSql(QStringLiteral("select :a, :valor_pesquisa"));
+        // Refused before anything is bound.
+        QVERIFY_THROWS_EXCEPTION(std::invalid_argument,
+                                 vincula(q, {{QStringLiteral("a"), 1}, {QStringLiteral("Valor_Pesquisa"), 2}}));
+        QVERIFY_THROWS_EXCEPTION(std::invalid_argument,
+                                 vincula(q, {{QStringLiteral("a"), 1}, {QStringLiteral("a"), QStringView(u"x\0y", 3).toString()}}));
+        QVERIFY(!q.paramByName(QStringLiteral("a")).isBound());
+        QVERIFY_THROWS_EXCEPTION(ardel::db::DbError, vincula(q, {{QStringLiteral("b"), 1}}));
+    }
+
+    void nulo()
+    {
+        QVERIFY(temNulo(QStringView(u"ab\0", 3).toString()));
+        QVERIFY(!temNulo(QStringLiteral("ab0")));
+        QVERIFY(!temNulo(QString()));
     }
 
     void quadros()
