@@ -11,6 +11,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
 #include <QRadioButton>
 #include <QTableView>
 #include <QToolButton>
@@ -148,6 +149,14 @@ bool PesquisaBase::eventFilter(QObject *obj, QEvent *ev)
         }
     }
     return QDialog::eventFilter(obj, ev);
+}
+
+void PesquisaBase::recusaNulo(const QString &texto)
+{
+    if (!temNulo(texto))
+        return;
+    QMessageBox::warning(this, windowTitle(), mensagemNulo());
+    throw SilentAbort();
 }
 
 void PesquisaBase::B_OKClick()

@@ -73,6 +73,10 @@ protected:
     // Enter reaching the search box itself.
     virtual void Word_SearchKeyDown() {}
 
+    // A search text with a NUL character would reach the server cut short
+    // there: it is refused with a warning and the action ends silently.
+    void recusaNulo(const QString &texto);
+
     bool eventFilter(QObject *obj, QEvent *ev) override;
     void mostraMenu1(const QPoint &pos);
 

@@ -14,6 +14,11 @@ bool temNulo(const QString &texto)
     return texto.contains(QChar(u'\0'));
 }
 
+QString mensagemNulo()
+{
+    return QStringLiteral("O texto da pesquisa contém um caractere nulo e não pode ser pesquisado.");
+}
+
 void vincula(ardel::db::Query &q, const Vinculos &vinculos)
 {
     for (const Vinculo &v : vinculos) {

@@ -46,6 +46,9 @@ void vincula(ardel::db::Query &q, const Vinculos &vinculos);
 // Whether a text holds a NUL character, which no statement can carry.
 bool temNulo(const QString &texto);
 
+// What the dialogs tell the user who searches for such a text.
+QString mensagemNulo();
+
 // Comparison entries in the order of TF_PesquisaGlobal5.
 QStringList operadores5();
 // Comparison entries in the order of TF_PesquisaGlobal2.

@@ -146,6 +146,7 @@ void TF_PesquisaGlobal::FormShow()
 
 void TF_PesquisaGlobal::B_PesquisaClick()
 {
+    recusaNulo(Word_Search->text());
     CursorEspera espera;
     fechaConsulta();
     Query->paramByName(QStringLiteral("WordSearch")).setString(padrao());

@@ -132,6 +132,7 @@ void TF_PesquisaGlobal2::Word_SearchKeyDown()
 
 void TF_PesquisaGlobal2::B_PesquisaClick()
 {
+    recusaNulo(Word_Search->text());
     CursorEspera espera;
     montaWhere();
     abreLinhas();

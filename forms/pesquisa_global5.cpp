@@ -176,6 +176,7 @@ void TF_PesquisaGlobal5::Word_SearchKeyDown()
 
 void TF_PesquisaGlobal5::B_LocalizaClick()
 {
+    recusaNulo(Word_Search->text());
     {
         CursorEspera espera;
         montaWhere();

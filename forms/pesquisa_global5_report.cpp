@@ -332,6 +332,7 @@ void TF_PesquisaGlobal5Report::B_LocalizaClick()
                                  QStringLiteral("Informe uma das situações, \"Ativo\" ou \"Inativo\" !"));
         return;
     }
+    recusaNulo(Word_Search->text());
     {
         CursorEspera espera;
         // A fresh frame: earlier WHERE lines and check marks go.

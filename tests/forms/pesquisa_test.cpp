@@ -843,6 +843,72 @@ private slots:
         QVERIFY(ultimoErro.isEmpty());
     }
 
+    // ---- a search text holding NUL, in every dialog ----------------------
+
+    void nuloRecusado_data()
+    {
+        QTest::addColumn<int>("dialogo");
+        QTest::newRow("TF_PesquisaGlobal5") << 5;
+        QTest::newRow("TF_PesquisaGlobal2") << 2;
+        QTest::newRow("TF_PesquisaGlobal") << 1;
+        QTest::newRow("TF_PesquisaGlobal5Report") << 0;
+    }
+    void nuloRecusado()
+    {
+        QFETCH(int, dialogo);
+        // Cut at the NUL, the text would find exactly Bruno and confirm.
+        const QString texto = QStringView(u"bru\0zz", 6).toString();
+        TF_PesquisaGlobal5 d5;
+        TF_PesquisaGlobal2 d2;
+        TF_PesquisaGlobal d1;
+        TF_PesquisaGlobal5Report d0;
+        pesquisa::PesquisaBase *d = dialogo == 5 ? static_cast<pesquisa::PesquisaBase *>(&d5)
+                                  : dialogo == 2 ? static_cast<pesquisa::PesquisaBase *>(&d2)
+                                  : dialogo == 1 ? static_cast<pesquisa::PesquisaBase *>(&d1)
+                                                 : static_cast<pesquisa::PesquisaBase *>(&d0);
+        d->Word_Search->clear();
+        QString caixa, guardado, sqlAntes, sqlDepois;
+        QStringList antes, depois;
+        bool aberto = false;
+        QObject ctx;
+        comDialogo(d, [&] {
+            QTRY_VERIFY(d->grade()->model()->rowCount() > 1);
+            antes = colunaGrade(d->grade(), dialogo == 0 ? 1 : 0);
+            sqlAntes = d->Query->sqlText();
+            d->Word_Search->setText(texto);
+            guardado = d->Word_Search->text();
+            respondeCaixa(&caixa, &ctx);
+            enter(d->Word_Search);
+            aberto = d->isVisible();
+            depois = colunaGrade(d->grade(), dialogo == 0 ? 1 : 0);
+            sqlDepois = d->Query->sqlText();
+            QTest::keyClick(d->grade(), Qt::Key_Escape);
+        }, &ctx);
+        switch (dialogo) {
+        case 5:
+            QVERIFY(d5.Open(SqlCli, 1, 2, 3, pgWordSearch).isNull());
+            break;
+        case 2:
+            QVERIFY(d2.Open(SqlCli, 1, 2, 1, pgWordSearch).isNull());
+            break;
+        case 1:
+            d1.Query->setSql(QStringLiteral("select codigo, nome from cli where upper(nome) like :WordSearch"));
+            d1.WordSearch = true;
+            QVERIFY(d1.Open().isNull());
+            break;
+        default:
+            d0.parametrosPesquisa.Sql = QStringLiteral("select codigo, nome, ativo from cli order by codigo");
+            QVERIFY(!d0.Open());
+            break;
+        }
+        QCOMPARE(guardado, texto); // the box keeps it: the refusal is ours
+        QCOMPARE(caixa, QStringLiteral("O texto da pesquisa contém um caractere nulo e não pode ser pesquisado."));
+        QVERIFY(aberto);
+        QCOMPARE(depois, antes);
+        QCOMPARE(sqlDepois, sqlAntes);
+        QVERIFY(ultimoErro.isEmpty());
+    }
+
     // ---- module-level instances -------------------------------------------
 
     void instanciasCriadasELiberadas()
