@@ -2,6 +2,7 @@
 
 #include "session/guard.h"
 #include "forms/pesquisa_modelo.h"
+#include "forms/toolbar_kit.h"
 #include "session/db/query.h"
 
 #include <QAction>
@@ -65,23 +66,10 @@ PesquisaBase::PesquisaBase(QWidget *parent)
     connect(m_grade, &QAbstractItemView::doubleClicked, this,
             [this](const QModelIndex &) { guarded(this, [&] { B_OKClick(); }); });
 
-    QFont fonteBotao = font();
-    fonteBotao.setBold(true);
-    auto botao = [&](const char *nome, const QString &texto, QStyle::StandardPixmap icone) {
-        auto *b = new QToolButton(this);
-        b->setObjectName(QLatin1String(nome));
-        b->setText(texto);
-        b->setIcon(style()->standardIcon(icone));
-        b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-        b->setAutoRaise(true);
-        b->setFont(fonteBotao);
-        QPalette p = b->palette();
-        p.setColor(QPalette::ButtonText, QColor(0, 0, 128));
-        b->setPalette(p);
-        return b;
-    };
-    B_OK = botao("B_OK", QStringLiteral("&OK"), QStyle::SP_DialogOkButton);
-    B_Cancela = botao("B_Cancela", QStringLiteral("&Cancela"), QStyle::SP_DialogCancelButton);
+    B_OK = toolbar::makeButton(this, QStringLiteral("B_OK"), QStringLiteral("&OK"), QString(),
+                               QStyle::SP_DialogOkButton);
+    B_Cancela = toolbar::makeButton(this, QStringLiteral("B_Cancela"), QStringLiteral("&Cancela"), QString(),
+                                    QStyle::SP_DialogCancelButton);
     connect(B_OK, &QToolButton::clicked, this, [this] { guarded(this, [&] { B_OKClick(); }); });
     connect(B_Cancela, &QToolButton::clicked, this, [this] { guarded(this, [&] { B_CancelaClick(); }); });
 

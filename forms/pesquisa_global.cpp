@@ -2,6 +2,7 @@
 
 #include "session/guard.h"
 #include "forms/pesquisa_modelo.h"
+#include "forms/toolbar_kit.h"
 #include "session/db/query.h"
 
 #include <QAction>
@@ -13,7 +14,6 @@
 #include <QMessageBox>
 #include <QRadioButton>
 #include <QTableView>
-#include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -33,10 +33,10 @@ TF_PesquisaGlobal::TF_PesquisaGlobal(QWidget *parent)
     auto *raiz = new QVBoxLayout(this);
     raiz->setContentsMargins(0, 0, 0, 0);
     raiz->setSpacing(0);
-    auto *ToolBar1 = new QToolBar(this);
-    ToolBar1->addWidget(B_OK);
-    ToolBar1->addWidget(B_Cancela);
-    raiz->addWidget(ToolBar1);
+    const toolbar::Strip strip = toolbar::makeStrip(this, QStringLiteral("ToolBar1"));
+    toolbar::addToStrip(strip, B_OK);
+    toolbar::addToStrip(strip, B_Cancela);
+    raiz->addWidget(strip.panel);
 
     Panel1 = new QWidget(this);
     Panel1->setObjectName(QStringLiteral("Panel1"));

@@ -2,6 +2,7 @@
 
 #include "session/guard.h"
 #include "forms/pesquisa_modelo.h"
+#include "forms/toolbar_kit.h"
 #include "session/db/query.h"
 
 #include <QAction>
@@ -16,7 +17,6 @@
 #include <QRadioButton>
 #include <QTableView>
 #include <QTimer>
-#include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -35,37 +35,15 @@ TF_PesquisaGlobal5Report::TF_PesquisaGlobal5Report(QWidget *parent)
     raiz->setContentsMargins(0, 0, 0, 0);
     raiz->setSpacing(0);
 
-    auto *Panel_ToolBar = new QWidget(this);
-    Panel_ToolBar->setObjectName(QStringLiteral("Panel_ToolBar"));
-    Panel_ToolBar->setAutoFillBackground(true);
-    QPalette branco = Panel_ToolBar->palette();
-    branco.setColor(QPalette::Window, Qt::white);
-    Panel_ToolBar->setPalette(branco);
-    auto *barra = new QVBoxLayout(Panel_ToolBar);
-    barra->setContentsMargins(0, 5, 0, 0);
-    barra->setSpacing(0);
-    auto *ToolBar2 = new QToolBar(Panel_ToolBar);
-    ToolBar2->setObjectName(QStringLiteral("ToolBar2"));
-    B_Localiza = new QToolButton(this);
-    B_Localiza->setObjectName(QStringLiteral("B_Localiza"));
-    B_Localiza->setText(QStringLiteral("&Localizar"));
-    B_Localiza->setToolTip(QStringLiteral("Localiza um registro"));
-    B_Localiza->setIcon(style()->standardIcon(QStyle::SP_FileDialogContentsView));
-    B_Localiza->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-    B_Localiza->setAutoRaise(true);
-    B_Localiza->setFont(B_OK->font());
-    B_Localiza->setPalette(B_OK->palette());
+    const toolbar::Strip strip = toolbar::makeStrip(this, QStringLiteral("ToolBar2"));
+    B_Localiza = toolbar::makeButton(this, QStringLiteral("B_Localiza"), QStringLiteral("&Localizar"),
+                                     QStringLiteral("Localiza um registro"), QStyle::SP_FileDialogContentsView);
     B_Localiza->setEnabled(false);
-    ToolBar2->addWidget(B_OK);
-    ToolBar2->addWidget(B_Cancela);
-    ToolBar2->addSeparator();
-    ToolBar2->addWidget(B_Localiza);
-    barra->addWidget(ToolBar2);
-    auto *bevel = new QFrame(Panel_ToolBar);
-    bevel->setFrameShape(QFrame::HLine);
-    bevel->setFixedHeight(3);
-    barra->addWidget(bevel);
-    raiz->addWidget(Panel_ToolBar);
+    toolbar::addToStrip(strip, B_OK);
+    toolbar::addToStrip(strip, B_Cancela);
+    toolbar::addToStrip(strip, toolbar::makeDivider(strip.bar, QStringLiteral("ToolButton2")));
+    toolbar::addToStrip(strip, B_Localiza);
+    raiz->addWidget(strip.panel);
 
     Panel1 = new QWidget(this);
     Panel1->setObjectName(QStringLiteral("Panel1"));
@@ -115,12 +93,7 @@ TF_PesquisaGlobal5Report::TF_PesquisaGlobal5Report(QWidget *parent)
     auto *lm = new QHBoxLayout(pnlMultiplasSelecao);
     lm->setContentsMargins(2, 0, 2, 0);
     auto botaoMarca = [&](const char *nome, const QString &dica, QStyle::StandardPixmap icone) {
-        auto *b = new QToolButton(pnlMultiplasSelecao);
-        b->setObjectName(QLatin1String(nome));
-        b->setToolTip(dica);
-        b->setIcon(style()->standardIcon(icone));
-        b->setAutoRaise(true);
-        b->setFixedSize(28, 27);
+        QToolButton *b = toolbar::makeGlyphButton(pnlMultiplasSelecao, QLatin1String(nome), dica, icone, QSize(28, 27));
         lm->addWidget(b);
         return b;
     };
