@@ -3,6 +3,7 @@
 #include "session/guard.h"
 #include "errors/inconsistency_report.h"
 #include "forms/query_grid_model.h"
+#include "forms/toolbar_kit.h"
 #include "printing/query_pipeline.h"
 #include "session/db/query.h"
 #include "session/routines.h"
@@ -38,16 +39,13 @@ TF_ProcessarContabilizacaoInconsistencia::TF_ProcessarContabilizacaoInconsistenc
     setWindowTitle(QStringLiteral("Inconsistências Contábeis"));
     setWindowFlags(Qt::Window | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
                    | Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint);
-    resize(885, 560 + Panel_ToolBar->height());
+    // The strip is as tall as its buttons, which follow the font.
+    resize(885, 560 + Panel_ToolBar->sizeHint().height());
 
-    ToolButton1 = new QToolButton(ToolBar1);
-    ToolButton1->setObjectName(QStringLiteral("ToolButton1"));
-    ToolButton1->setFixedSize(8, 26);
-    ToolButton1->setEnabled(false);
-    ToolButton1->setAutoRaise(true);
+    ToolButton1 = toolbar::makeDivider(ToolBar1, QStringLiteral("ToolButton1"));
     insertToolBarWidget(1, ToolButton1);
-    B_Imprime = makeToolButton(ToolBar1, QStringLiteral("B_Imprime"), QStringLiteral("&Imprime"),
-                               QStringLiteral("Imprimir o relatório"), QStyle::SP_DialogSaveButton);
+    B_Imprime = toolbar::makeButton(ToolBar1, QStringLiteral("B_Imprime"), QStringLiteral("&Imprime"),
+                                    QStringLiteral("Imprimir o relatório"), QStyle::SP_DialogSaveButton);
     insertToolBarWidget(2, B_Imprime);
     connect(B_Imprime, &QToolButton::clicked, this, [this] { guarded(this, [this] { B_ImprimeClick(); }); });
 

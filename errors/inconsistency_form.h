@@ -6,6 +6,7 @@
 
 #include <memory>
 
+class QFrame;
 class QLabel;
 class QTableView;
 
@@ -27,7 +28,7 @@ public:
     QString sEmpresaContabil;
     QString sPeriodoContabil;
 
-    QToolButton *ToolButton1 = nullptr;
+    QFrame *ToolButton1 = nullptr; // divider
     QToolButton *B_Imprime = nullptr;
     db::Query &Q_Inconsistencia() const { return *m_query; }
     QueryGridModel *DS_Inconsistencia = nullptr;

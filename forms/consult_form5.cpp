@@ -2,6 +2,7 @@
 
 #include "session/guard.h"
 #include "forms/query_grid_model.h"
+#include "forms/toolbar_kit.h"
 #include "session/db/query.h"
 
 #include <QApplication>
@@ -51,22 +52,18 @@ TF_Consult_Form5::TF_Consult_Form5(QWidget *parent)
                    | Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint);
     B_Sair->setToolTip(QStringLiteral("Fechar a janela"));
 
-    ToolButton1 = new QToolButton(ToolBar1);
-    ToolButton1->setObjectName(QStringLiteral("ToolButton1"));
-    ToolButton1->setFixedSize(8, 26);
-    ToolButton1->setEnabled(false);
-    ToolButton1->setAutoRaise(true);
+    ToolButton1 = toolbar::makeDivider(ToolBar1, QStringLiteral("ToolButton1"));
 
-    b_detalhe = makeToolButton(ToolBar1, QStringLiteral("b_detalhe"), QStringLiteral("&Detalhes"),
-                               QStringLiteral("Exibir detalhes do item selecionado"),
-                               QStyle::SP_FileDialogDetailedView);
-    b_grafico = makeToolButton(ToolBar1, QStringLiteral("b_grafico"), QStringLiteral("&Gráfico"),
-                               QStringLiteral("Exibir o gráfico da consulta"), QStyle::SP_FileDialogInfoView);
+    b_detalhe = toolbar::makeButton(ToolBar1, QStringLiteral("b_detalhe"), QStringLiteral("&Detalhes"),
+                                    QStringLiteral("Exibir detalhes do item selecionado"),
+                                    QStyle::SP_FileDialogDetailedView);
+    b_grafico = toolbar::makeButton(ToolBar1, QStringLiteral("b_grafico"), QStringLiteral("&Gráfico"),
+                                    QStringLiteral("Exibir o gráfico da consulta"), QStyle::SP_FileDialogInfoView);
     b_grafico->setVisible(false);
-    b_imprime = makeToolButton(ToolBar1, QStringLiteral("b_imprime"), QStringLiteral("&Imprime"),
-                               QStringLiteral("Imprimir os dados da consulta"), QStyle::SP_DialogSaveButton);
-    B_Localiza = makeToolButton(ToolBar1, QStringLiteral("B_Localiza"), QStringLiteral("&Localizar"), QString(),
-                                QStyle::SP_FileDialogContentsView);
+    b_imprime = toolbar::makeButton(ToolBar1, QStringLiteral("b_imprime"), QStringLiteral("&Imprime"),
+                                    QStringLiteral("Imprimir os dados da consulta"), QStyle::SP_DialogSaveButton);
+    B_Localiza = toolbar::makeButton(ToolBar1, QStringLiteral("B_Localiza"), QStringLiteral("&Localizar"), QString(),
+                                     QStyle::SP_FileDialogContentsView);
     // Its hint follows the window's setting, which is off.
     B_Localiza->setProperty("hintText", QStringLiteral("Localiza um registro"));
 

@@ -4,6 +4,7 @@
 
 #include <QStringList>
 
+class QFrame;
 class QPrintDialog;
 class QTableView;
 
@@ -24,7 +25,7 @@ class TF_Consult_Form5 : public TF_Single_Form5
 public:
     explicit TF_Consult_Form5(QWidget *parent = nullptr);
 
-    QToolButton *ToolButton1 = nullptr; // divider
+    QFrame *ToolButton1 = nullptr; // divider
     QToolButton *b_detalhe = nullptr;
     QToolButton *b_grafico = nullptr;
     QToolButton *b_imprime = nullptr;

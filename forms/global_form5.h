@@ -8,8 +8,9 @@ class QHBoxLayout;
 
 namespace ardel {
 
-// The white tool-bar strip at the top of the module's ordinary windows.
-// Descendants put their buttons into ToolBar1 with addToolButton().
+// The white tool-bar strip at the top of the module's ordinary windows (the
+// house strip of forms/toolbar_kit.h). Descendants put their buttons into
+// ToolBar1 with insertToolBarWidget().
 class TF_Global_Form5 : public QDialog
 {
     Q_OBJECT

@@ -2,6 +2,7 @@
 
 #include "session/guard.h"
 #include "forms/pesquisa_modelo.h"
+#include "forms/toolbar_kit.h"
 #include "session/db/query.h"
 
 #include <QAction>
@@ -11,6 +12,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
 #include <QRadioButton>
 #include <QTableView>
 #include <QToolButton>
@@ -64,23 +66,10 @@ PesquisaBase::PesquisaBase(QWidget *parent)
     connect(m_grade, &QAbstractItemView::doubleClicked, this,
             [this](const QModelIndex &) { guarded(this, [&] { B_OKClick(); }); });
 
-    QFont fonteBotao = font();
-    fonteBotao.setBold(true);
-    auto botao = [&](const char *nome, const QString &texto, QStyle::StandardPixmap icone) {
-        auto *b = new QToolButton(this);
-        b->setObjectName(QLatin1String(nome));
-        b->setText(texto);
-        b->setIcon(style()->standardIcon(icone));
-        b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-        b->setAutoRaise(true);
-        b->setFont(fonteBotao);
-        QPalette p = b->palette();
-        p.setColor(QPalette::ButtonText, QColor(0, 0, 128));
-        b->setPalette(p);
-        return b;
-    };
-    B_OK = botao("B_OK", QStringLiteral("&OK"), QStyle::SP_DialogOkButton);
-    B_Cancela = botao("B_Cancela", QStringLiteral("&Cancela"), QStyle::SP_DialogCancelButton);
+    B_OK = toolbar::makeButton(this, QStringLiteral("B_OK"), QStringLiteral("&OK"), QString(),
+                               QStyle::SP_DialogOkButton);
+    B_Cancela = toolbar::makeButton(this, QStringLiteral("B_Cancela"), QStringLiteral("&Cancela"), QString(),
+                                    QStyle::SP_DialogCancelButton);
     connect(B_OK, &QToolButton::clicked, this, [this] { guarded(this, [&] { B_OKClick(); }); });
     connect(B_Cancela, &QToolButton::clicked, this, [this] { guarded(this, [&] { B_CancelaClick(); }); });
 
@@ -148,6 +137,14 @@ bool PesquisaBase::eventFilter(QObject *obj, QEvent *ev)
         }
     }
     return QDialog::eventFilter(obj, ev);
+}
+
+void PesquisaBase::recusaNulo(const QString &texto)
+{
+    if (!temNulo(texto))
+        return;
+    QMessageBox::warning(this, windowTitle(), mensagemNulo());
+    throw SilentAbort();
 }
 
 void PesquisaBase::B_OKClick()
@@ -283,6 +280,7 @@ void PesquisaQuadro::abreLinhas()
     m_modelo->inicioTroca();
     try {
         Query->setSql(m_linhas.join(u'\n'));
+        vincula(*Query, m_vinculos);
         if (ardel::db::Param *p = Query->findParam(QLatin1String(ParametroValor)))
             p->setString(m_valor);
         Query->open();
@@ -300,8 +298,7 @@ void PesquisaQuadro::montaWhere()
 {
     const Caixa c = caixa();
     const QString operador = ComboBox2->currentText();
-    const QString linha = QStringLiteral("WHERE ") + expressaoColuna(ComboBox1->currentText(), c, operador)
-                        + u' ' + Predicado(operador, Word_Search->text());
+    const QString linha = linhaWhere(ComboBox1->currentText(), c, operador);
     m_valor = valorPredicado(operador, valorCaixa(Word_Search->text(), c));
     trocaWhere(m_linhas, linha);
 }

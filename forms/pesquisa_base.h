@@ -73,6 +73,10 @@ protected:
     // Enter reaching the search box itself.
     virtual void Word_SearchKeyDown() {}
 
+    // A search text with a NUL character would reach the server cut short
+    // there: it is refused with a warning and the action ends silently.
+    void recusaNulo(const QString &texto);
+
     bool eventFilter(QObject *obj, QEvent *ev) override;
     void mostraMenu1(const QPoint &pos);
 
@@ -104,6 +108,9 @@ public:
     const QStringList &Linhas() const { return m_linhas; }
     // The value bound to the WHERE line's parameter.
     const QString &ValorPesquisa() const { return m_valor; }
+    // The caller's values for its statement's own parameters, bound again
+    // every time the dialog rewrites and reopens the statement.
+    const Vinculos &Parametros() const { return m_vinculos; }
 
     QString Predicado(const QString &operador, const QString &valor) const;
 
@@ -117,8 +124,8 @@ public:
 protected:
     PesquisaQuadro(QWidget *parent, const QStringList &operadores);
 
-    // Opens the statement lines, binding the searched value when the WHERE
-    // line asks for it.
+    // Opens the statement lines, binding the caller's values and the
+    // searched value when the WHERE line asks for it.
     void abreLinhas();
     // Rewrites the WHERE line from the search controls.
     void montaWhere();
@@ -130,6 +137,7 @@ protected:
 
     QStringList m_linhas;
     QString m_valor;
+    Vinculos m_vinculos;
 };
 
 } // namespace pesquisa

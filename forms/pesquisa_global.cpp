@@ -2,6 +2,7 @@
 
 #include "session/guard.h"
 #include "forms/pesquisa_modelo.h"
+#include "forms/toolbar_kit.h"
 #include "session/db/query.h"
 
 #include <QAction>
@@ -13,7 +14,6 @@
 #include <QMessageBox>
 #include <QRadioButton>
 #include <QTableView>
-#include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -33,10 +33,10 @@ TF_PesquisaGlobal::TF_PesquisaGlobal(QWidget *parent)
     auto *raiz = new QVBoxLayout(this);
     raiz->setContentsMargins(0, 0, 0, 0);
     raiz->setSpacing(0);
-    auto *ToolBar1 = new QToolBar(this);
-    ToolBar1->addWidget(B_OK);
-    ToolBar1->addWidget(B_Cancela);
-    raiz->addWidget(ToolBar1);
+    const toolbar::Strip strip = toolbar::makeStrip(this, QStringLiteral("ToolBar1"));
+    toolbar::addToStrip(strip, B_OK);
+    toolbar::addToStrip(strip, B_Cancela);
+    raiz->addWidget(strip.panel);
 
     Panel1 = new QWidget(this);
     Panel1->setObjectName(QStringLiteral("Panel1"));
@@ -121,12 +121,10 @@ void TF_PesquisaGlobal::showEvent(QShowEvent *e)
 
 QString TF_PesquisaGlobal::padrao() const
 {
-    const QString v = escapaLike(maiusculas(Word_Search->text()).trimmed());
-    if (RadioButton2->isChecked())
-        return v + u'%';
-    if (RadioButton3->isChecked())
-        return u'%' + v;
-    return u'%' + v + u'%';
+    const Posicao posicao = RadioButton2->isChecked()   ? Posicao::Iniciado
+                          : RadioButton3->isChecked() ? Posicao::Finalizado
+                                                      : Posicao::Contendo;
+    return padraoLike(maiusculas(Word_Search->text()), posicao);
 }
 
 void TF_PesquisaGlobal::FormShow()
@@ -148,6 +146,7 @@ void TF_PesquisaGlobal::FormShow()
 
 void TF_PesquisaGlobal::B_PesquisaClick()
 {
+    recusaNulo(Word_Search->text());
     CursorEspera espera;
     fechaConsulta();
     Query->paramByName(QStringLiteral("WordSearch")).setString(padrao());
@@ -175,32 +174,8 @@ void TF_PesquisaGlobal::OrdenaColuna(QTableView *grade, int coluna)
     for (int i = 0; i < Query->paramCount(); ++i)
         parametros.push_back(Query->param(i));
 
-    QString corpo = t;
-    if (corpo.endsWith(u'\n'))
-        corpo.chop(1);
-    const QString minusculo = corpo.toLower();
-    const qsizetype pw = minusculo.indexOf(QStringLiteral("where"));
-    const qsizetype po = minusculo.indexOf(QStringLiteral("order by"));
-    QString cabeca = corpo;
-    QString condicao;
-    QString ordemAntiga;
-    if (pw >= 0)
-        cabeca = corpo.left(pw);
-    else if (po >= 0)
-        cabeca = corpo.left(po);
-    if (pw >= 0)
-        condicao = (po > pw) ? corpo.mid(pw + 6, po - pw - 6) : corpo.mid(pw + 6);
-    if (po >= 0)
-        ordemAntiga = corpo.mid(po + 9);
-
-    QString novo = cabeca;
-    if (pw >= 0)
-        novo += QStringLiteral(" where ") + condicao.trimmed();
-    const QString q = identificador(m_modelo->headerData(coluna, Qt::Horizontal, Qt::DisplayRole).toString());
-    const bool descendente = t.contains(QStringLiteral(" order by ") + q + QStringLiteral(" ASC /* ORDER ASC */"));
-    if (ordemAntiga != q)
-        novo += QStringLiteral(" order by ") + q
-              + (descendente ? QStringLiteral(" DESC /* ORDER DESC */") : QStringLiteral(" ASC /* ORDER ASC */"));
+    const QString novo =
+        ordenaSql(t, m_modelo->headerData(coluna, Qt::Horizontal, Qt::DisplayRole).toString());
 
     auto devolveParametros = [&] {
         for (const ardel::db::Param &p : parametros)

@@ -2,6 +2,7 @@
 
 #include "session/guard.h"
 #include "forms/pesquisa_modelo.h"
+#include "forms/toolbar_kit.h"
 #include "session/db/query.h"
 
 #include <QAction>
@@ -13,7 +14,6 @@
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QTableView>
-#include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -36,12 +36,11 @@ TF_PesquisaGlobal2::TF_PesquisaGlobal2(QWidget *parent)
     auto *raiz = new QVBoxLayout(this);
     raiz->setContentsMargins(0, 0, 0, 0);
     raiz->setSpacing(0);
-    auto *ToolBar1 = new QToolBar(this);
-    ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
-    ToolBar1->addWidget(B_OK);
-    ToolBar1->addWidget(B_Cancela);
-    ToolBar1->addSeparator()->setObjectName(QStringLiteral("ToolButton1"));
-    raiz->addWidget(ToolBar1);
+    const toolbar::Strip strip = toolbar::makeStrip(this, QStringLiteral("ToolBar1"));
+    toolbar::addToStrip(strip, B_OK);
+    toolbar::addToStrip(strip, B_Cancela);
+    toolbar::addToStrip(strip, toolbar::makeDivider(strip.bar, QStringLiteral("ToolButton1")));
+    raiz->addWidget(strip.panel);
 
     Panel1 = new QWidget(this);
     Panel1->setObjectName(QStringLiteral("Panel1"));
@@ -80,8 +79,7 @@ QVariant TF_PesquisaGlobal2::Open(const QString &SQL, int ResultField, int Defau
 {
     fechaConsulta();
     m_valor.clear();
-    m_linhas = {QStringLiteral("SELECT * FROM ("), SQL, QStringLiteral(") T"),
-                QLatin1String(MarcadorWhere), QLatin1String(MarcadorOrderBy)};
+    m_linhas = quadro(SQL);
     abreLinhas();
     m_grade->resizeColumnsToContents();
 
@@ -133,6 +131,7 @@ void TF_PesquisaGlobal2::Word_SearchKeyDown()
 
 void TF_PesquisaGlobal2::B_PesquisaClick()
 {
+    recusaNulo(Word_Search->text());
     CursorEspera espera;
     montaWhere();
     abreLinhas();

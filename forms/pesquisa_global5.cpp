@@ -2,6 +2,7 @@
 
 #include "session/guard.h"
 #include "forms/pesquisa_modelo.h"
+#include "forms/toolbar_kit.h"
 #include "session/db/query.h"
 
 #include <QAction>
@@ -14,7 +15,6 @@
 #include <QMenu>
 #include <QRadioButton>
 #include <QTableView>
-#include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -33,41 +33,19 @@ TF_PesquisaGlobal5::TF_PesquisaGlobal5(QWidget *parent)
     raiz->setContentsMargins(0, 0, 0, 0);
     raiz->setSpacing(0);
 
-    Panel_ToolBar = new QWidget(this);
-    Panel_ToolBar->setObjectName(QStringLiteral("Panel_ToolBar"));
-    Panel_ToolBar->setAutoFillBackground(true);
-    QPalette branco = Panel_ToolBar->palette();
-    branco.setColor(QPalette::Window, Qt::white);
-    Panel_ToolBar->setPalette(branco);
-    auto *barra = new QVBoxLayout(Panel_ToolBar);
-    barra->setContentsMargins(0, 5, 0, 0);
-    barra->setSpacing(0);
-    auto *ToolBar2 = new QToolBar(Panel_ToolBar);
-    ToolBar2->setObjectName(QStringLiteral("ToolBar2"));
-    B_Localiza = new QToolButton(this);
-    B_Localiza->setObjectName(QStringLiteral("B_Localiza"));
-    B_Localiza->setText(QStringLiteral("&Localizar"));
-    B_Localiza->setToolTip(QStringLiteral("Localiza um registro"));
-    B_Localiza->setIcon(style()->standardIcon(QStyle::SP_FileDialogContentsView));
-    B_Localiza->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-    B_Localiza->setAutoRaise(true);
-    B_Localiza->setFont(B_OK->font());
-    B_Localiza->setPalette(B_OK->palette());
+    const toolbar::Strip strip = toolbar::makeStrip(this, QStringLiteral("ToolBar2"));
+    Panel_ToolBar = strip.panel;
+    B_Localiza = toolbar::makeButton(this, QStringLiteral("B_Localiza"), QStringLiteral("&Localizar"),
+                                     QStringLiteral("Localiza um registro"), QStyle::SP_FileDialogContentsView);
     B_Localiza->setEnabled(false);
-    ToolBar2->addWidget(B_OK);
-    ToolBar2->addWidget(B_Cancela);
-    ToolBar2->addSeparator()->setObjectName(QStringLiteral("ToolButton2"));
-    auto *Panel2 = new QWidget(ToolBar2);
+    toolbar::addToStrip(strip, B_OK);
+    toolbar::addToStrip(strip, B_Cancela);
+    toolbar::addToStrip(strip, toolbar::makeDivider(strip.bar, QStringLiteral("ToolButton2")));
+    auto *Panel2 = new QWidget(strip.bar);
     Panel2->setObjectName(QStringLiteral("Panel2"));
     Panel2->setFixedWidth(8);
-    ToolBar2->addWidget(Panel2);
-    ToolBar2->addWidget(B_Localiza);
-    barra->addWidget(ToolBar2);
-    auto *Bevel_Panel = new QFrame(Panel_ToolBar);
-    Bevel_Panel->setObjectName(QStringLiteral("Bevel_Panel"));
-    Bevel_Panel->setFrameShape(QFrame::HLine);
-    Bevel_Panel->setFixedHeight(3);
-    barra->addWidget(Bevel_Panel);
+    toolbar::addToStrip(strip, Panel2);
+    toolbar::addToStrip(strip, B_Localiza);
     raiz->addWidget(Panel_ToolBar);
 
     Panel1 = new QWidget(this);
@@ -100,12 +78,16 @@ TF_PesquisaGlobal5::TF_PesquisaGlobal5(QWidget *parent)
 QVariant TF_PesquisaGlobal5::Open(const QString &SQL, int ResultField, int DefaultField,
                                   int DefaultOperator, pgStyle Style, const QString &OrderField)
 {
+    return Open(SQL, {}, ResultField, DefaultField, DefaultOperator, Style, OrderField);
+}
+
+QVariant TF_PesquisaGlobal5::Open(const QString &SQL, const Vinculos &Parametros, int ResultField,
+                                  int DefaultField, int DefaultOperator, pgStyle Style, const QString &OrderField)
+{
     fechaConsulta();
     m_valor.clear();
-    m_linhas = {QStringLiteral("SELECT * FROM ("), SQL, QStringLiteral(") T"),
-                QLatin1String(MarcadorWhere), QLatin1String(MarcadorOrderBy)};
-    if (!OrderField.isEmpty())
-        m_linhas.append(QStringLiteral("ORDER BY ") + identificador(OrderField.trimmed()));
+    m_vinculos = Parametros;
+    m_linhas = quadro(SQL, OrderField);
     abreLinhas();
     m_grade->resizeColumnsToContents();
 
@@ -172,6 +154,7 @@ void TF_PesquisaGlobal5::Word_SearchKeyDown()
 
 void TF_PesquisaGlobal5::B_LocalizaClick()
 {
+    recusaNulo(Word_Search->text());
     {
         CursorEspera espera;
         montaWhere();

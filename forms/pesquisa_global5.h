@@ -20,6 +20,13 @@ public:
     // raises and the dialog is not shown.
     QVariant Open(const QString &SQL, int ResultField, int DefaultField, int DefaultOperator,
                   pgStyle Style, const QString &OrderField = {});
+    // The same for a statement with named parameters of its own (":nome"):
+    // Parametros binds them, and they stay bound through every search and
+    // title click of this use. A name the statement lacks, the name
+    // valor_pesquisa or a text holding NUL raise before the dialog shows
+    // (see pesquisa::vincula).
+    QVariant Open(const QString &SQL, const pesquisa::Vinculos &Parametros, int ResultField, int DefaultField,
+                  int DefaultOperator, pgStyle Style, const QString &OrderField = {});
 
     QToolButton *B_Localiza = nullptr;
     QWidget *Panel1 = nullptr;

@@ -2,6 +2,7 @@
 
 #include "session/guard.h"
 #include "forms/pesquisa_modelo.h"
+#include "forms/toolbar_kit.h"
 #include "session/db/query.h"
 
 #include <QAction>
@@ -16,17 +17,12 @@
 #include <QRadioButton>
 #include <QTableView>
 #include <QTimer>
-#include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 namespace ardel {
 
 using namespace pesquisa;
-
-namespace {
-constexpr int ColunasDados = 9;
-}
 
 TF_PesquisaGlobal5Report::TF_PesquisaGlobal5Report(QWidget *parent)
     : PesquisaQuadro(parent, operadores5())
@@ -39,37 +35,15 @@ TF_PesquisaGlobal5Report::TF_PesquisaGlobal5Report(QWidget *parent)
     raiz->setContentsMargins(0, 0, 0, 0);
     raiz->setSpacing(0);
 
-    auto *Panel_ToolBar = new QWidget(this);
-    Panel_ToolBar->setObjectName(QStringLiteral("Panel_ToolBar"));
-    Panel_ToolBar->setAutoFillBackground(true);
-    QPalette branco = Panel_ToolBar->palette();
-    branco.setColor(QPalette::Window, Qt::white);
-    Panel_ToolBar->setPalette(branco);
-    auto *barra = new QVBoxLayout(Panel_ToolBar);
-    barra->setContentsMargins(0, 5, 0, 0);
-    barra->setSpacing(0);
-    auto *ToolBar2 = new QToolBar(Panel_ToolBar);
-    ToolBar2->setObjectName(QStringLiteral("ToolBar2"));
-    B_Localiza = new QToolButton(this);
-    B_Localiza->setObjectName(QStringLiteral("B_Localiza"));
-    B_Localiza->setText(QStringLiteral("&Localizar"));
-    B_Localiza->setToolTip(QStringLiteral("Localiza um registro"));
-    B_Localiza->setIcon(style()->standardIcon(QStyle::SP_FileDialogContentsView));
-    B_Localiza->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-    B_Localiza->setAutoRaise(true);
-    B_Localiza->setFont(B_OK->font());
-    B_Localiza->setPalette(B_OK->palette());
+    const toolbar::Strip strip = toolbar::makeStrip(this, QStringLiteral("ToolBar2"));
+    B_Localiza = toolbar::makeButton(this, QStringLiteral("B_Localiza"), QStringLiteral("&Localizar"),
+                                     QStringLiteral("Localiza um registro"), QStyle::SP_FileDialogContentsView);
     B_Localiza->setEnabled(false);
-    ToolBar2->addWidget(B_OK);
-    ToolBar2->addWidget(B_Cancela);
-    ToolBar2->addSeparator();
-    ToolBar2->addWidget(B_Localiza);
-    barra->addWidget(ToolBar2);
-    auto *bevel = new QFrame(Panel_ToolBar);
-    bevel->setFrameShape(QFrame::HLine);
-    bevel->setFixedHeight(3);
-    barra->addWidget(bevel);
-    raiz->addWidget(Panel_ToolBar);
+    toolbar::addToStrip(strip, B_OK);
+    toolbar::addToStrip(strip, B_Cancela);
+    toolbar::addToStrip(strip, toolbar::makeDivider(strip.bar, QStringLiteral("ToolButton2")));
+    toolbar::addToStrip(strip, B_Localiza);
+    raiz->addWidget(strip.panel);
 
     Panel1 = new QWidget(this);
     Panel1->setObjectName(QStringLiteral("Panel1"));
@@ -119,12 +93,7 @@ TF_PesquisaGlobal5Report::TF_PesquisaGlobal5Report(QWidget *parent)
     auto *lm = new QHBoxLayout(pnlMultiplasSelecao);
     lm->setContentsMargins(2, 0, 2, 0);
     auto botaoMarca = [&](const char *nome, const QString &dica, QStyle::StandardPixmap icone) {
-        auto *b = new QToolButton(pnlMultiplasSelecao);
-        b->setObjectName(QLatin1String(nome));
-        b->setToolTip(dica);
-        b->setIcon(style()->standardIcon(icone));
-        b->setAutoRaise(true);
-        b->setFixedSize(28, 27);
+        QToolButton *b = toolbar::makeGlyphButton(pnlMultiplasSelecao, QLatin1String(nome), dica, icone, QSize(28, 27));
         lm->addWidget(b);
         return b;
     };
@@ -185,8 +154,8 @@ void TF_PesquisaGlobal5Report::resetaParametros()
 void TF_PesquisaGlobal5Report::montaQuadro()
 {
     m_valor.clear();
-    m_linhas = {QStringLiteral("SELECT T.*  FROM ("), parametrosPesquisa.Sql, QStringLiteral(") T "),
-                QLatin1String(MarcadorWhere), QLatin1String(MarcadorOrderBy)};
+    m_vinculos = parametrosPesquisa.Parametros;
+    m_linhas = quadroReport(parametrosPesquisa.Sql);
 }
 
 std::unique_ptr<QStringList> TF_PesquisaGlobal5Report::Open()
@@ -197,9 +166,8 @@ std::unique_ptr<QStringList> TF_PesquisaGlobal5Report::Open()
         pnlMultiplasSelecao->setVisible(multipla);
         m_grade->setColumnHidden(0, !multipla);
 
-        if (parametrosPesquisa.nomeCampoAtivo.isEmpty() && maiusculas(parametrosPesquisa.Sql).contains(u"ATIVO"))
-            parametrosPesquisa.nomeCampoAtivo = QStringLiteral("ATIVO");
-        m_comAtivo = !parametrosPesquisa.nomeCampoAtivo.isEmpty();
+        parametrosPesquisa.nomeCampoAtivo = nomeCampoAtivo(parametrosPesquisa.nomeCampoAtivo, parametrosPesquisa.Sql);
+        m_comAtivo = false;
         m_colunaAtivo.clear();
 
         fechaConsulta();
@@ -209,47 +177,24 @@ std::unique_ptr<QStringList> TF_PesquisaGlobal5Report::Open()
         B_Localiza->setVisible(true);
         Panel1->setVisible(true);
         Pesquisar1->setEnabled(true);
-        preencheColunas();
-
-        std::vector<int> mapa(ColunaAtivo + 1, -1);
-        int entradaAtivo = -1;
-        int entradaSel = -1;
-        for (int i = 0; i < ComboBox1->count(); ++i) {
-            const QString nome = maiusculas(ComboBox1->itemText(i));
-            if (m_comAtivo && nome == parametrosPesquisa.nomeCampoAtivo)
-                entradaAtivo = i;
-            const int coluna = multipla ? i : i + 1;
-            if (multipla && nome == u"SEL")
-                entradaSel = i;
-            // Columns past the ninth data column are searchable, not shown.
-            if (coluna <= ColunasDados)
-                mapa[coluna] = i;
-        }
+        const QStringList colunas = Query->fieldNames();
+        const MapaGrade m = mapaGrade(colunas, multipla, parametrosPesquisa.nomeCampoAtivo);
         // A flag the statement does not return cannot filter: no panel.
-        if (entradaAtivo < 0)
-            m_comAtivo = false;
+        m_comAtivo = m.campoAtivo >= 0;
         pnlAtivo->setVisible(m_comAtivo);
-        if (m_comAtivo) {
-            mapa[ColunaAtivo] = entradaAtivo;
-            m_colunaAtivo = ComboBox1->itemText(entradaAtivo);
-        }
-        m_campoSel = entradaSel;
-        if (multipla)
-            mapa[0] = entradaSel;
-        m_modelo->setMapa(mapa);
-        m_modelo->setCampoAtivo(m_comAtivo ? entradaAtivo : -1);
+        if (m_comAtivo)
+            m_colunaAtivo = colunas.at(m.campoAtivo);
+        m_campoSel = m.campoSel;
+        m_modelo->setMapa(m.mapa);
+        m_modelo->setCampoAtivo(m.campoAtivo);
         m_grade->setColumnHidden(0, !multipla);
         m_grade->setColumnHidden(ColunaAtivo, true);
-
-        if (entradaAtivo >= 0)
-            ComboBox1->removeItem(entradaAtivo);
-        const int n = ComboBox1->count() + (multipla ? 0 : 1);
         // Columns hidden by an earlier use with fewer columns come back.
         for (int c = 1; c <= ColunasDados; ++c)
-            m_grade->setColumnHidden(c, c >= n);
+            m_grade->setColumnHidden(c, c >= m.visiveis);
 
         QHeaderView *h = m_grade->horizontalHeader();
-        if (ComboBox1->count() > 3) {
+        if (m.ajustaConteudo) {
             h->setSectionResizeMode(QHeaderView::Interactive);
             m_grade->resizeColumnsToContents();
             if (multipla)
@@ -264,8 +209,8 @@ std::unique_ptr<QStringList> TF_PesquisaGlobal5Report::Open()
         if (m_grade->columnWidth(1) < 50)
             m_grade->setColumnWidth(1, 50);
 
-        if (entradaSel >= 0)
-            ComboBox1->removeItem(entradaSel);
+        ComboBox1->clear();
+        ComboBox1->addItems(m.busca);
         ComboBox1->setCurrentIndex(parametrosPesquisa.DefaultField.toInt() - 1);
         ComboBox2->setCurrentIndex(parametrosPesquisa.DefaultOperator.toInt() - 1);
         Tag = 1;
@@ -360,6 +305,7 @@ void TF_PesquisaGlobal5Report::B_LocalizaClick()
                                  QStringLiteral("Informe uma das situações, \"Ativo\" ou \"Inativo\" !"));
         return;
     }
+    recusaNulo(Word_Search->text());
     {
         CursorEspera espera;
         // A fresh frame: earlier WHERE lines and check marks go.
@@ -367,12 +313,7 @@ void TF_PesquisaGlobal5Report::B_LocalizaClick()
         montaWhere();
         if (m_comAtivo) {
             const int w = ultimaLinha(m_linhas, QLatin1String(MarcadorWhere));
-            QString e;
-            if (chkAtivos->isChecked() && !chkInativos->isChecked())
-                e = QStringLiteral("AND %1 = 1").arg(identificador(m_colunaAtivo));
-            else if (chkInativos->isChecked() && !chkAtivos->isChecked())
-                e = QStringLiteral("AND %1 = 0").arg(identificador(m_colunaAtivo));
-            m_linhas.insert(w + 2, e);
+            m_linhas.insert(w + 2, linhaAtivo(m_colunaAtivo, chkAtivos->isChecked(), chkInativos->isChecked()));
         }
         m_grade->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
         abreLinhas();

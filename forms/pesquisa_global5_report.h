@@ -24,6 +24,9 @@ struct TParametrosPesquisa
     QString nomeCampoAtivo;
     pgStyle Style = pgWordSearch; // the search panel is always shown
     bool utilizaMultiplasSelecao = false;
+    // Values of the statement's own named parameters (":nome"), bound again
+    // at every search of the use (see pesquisa::vincula).
+    pesquisa::Vinculos Parametros;
 };
 
 // Lookup that can return several codes (multi-selection with a SEL column
@@ -51,7 +54,7 @@ public:
     QToolButton *b_InverterSelecao = nullptr;
 
     // View columns: 0 the check column, 1 to 9 data, 10 the flag.
-    static constexpr int ColunaAtivo = 10;
+    static constexpr int ColunaAtivo = pesquisa::ColunaAtivoGrade;
 
     void B_LocalizaClick();
     void Localizar1Click();

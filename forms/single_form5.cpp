@@ -1,5 +1,6 @@
 #include "single_form5.h"
 
+#include "forms/toolbar_kit.h"
 #include "session/guard.h"
 
 #include <QAbstractItemView>
@@ -15,29 +16,6 @@
 
 namespace ardel {
 
-QToolButton *makeToolButton(QWidget *parent, const QString &objectName, const QString &caption,
-                            const QString &hint, int standardPixmap)
-{
-    auto *b = new QToolButton(parent);
-    b->setObjectName(objectName);
-    b->setText(caption);
-    b->setToolTip(hint);
-    b->setAutoRaise(true);
-    b->setFixedSize(65, 26);
-    b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-    b->setIconSize(QSize(12, 12));
-    b->setCursor(Qt::PointingHandCursor);
-    if (standardPixmap >= 0)
-        b->setIcon(b->style()->standardIcon(static_cast<QStyle::StandardPixmap>(standardPixmap)));
-    QFont f = b->font();
-    f.setBold(true);
-    b->setFont(f);
-    QPalette p = b->palette();
-    p.setColor(QPalette::ButtonText, QColor(0, 0, 128));
-    b->setPalette(p);
-    return b;
-}
-
 TF_Single_Form5::TF_Single_Form5(QWidget *parent)
     : TF_Global_Form5(parent)
 {
@@ -49,8 +27,8 @@ TF_Single_Form5::TF_Single_Form5(QWidget *parent)
     p.setColor(QPalette::WindowText, Qt::black);
     setPalette(p);
 
-    B_Sair = makeToolButton(ToolBar1, QStringLiteral("B_Sair"), QStringLiteral("&Sair"),
-                            QStringLiteral("Fechar a tela"), QStyle::SP_DialogCloseButton);
+    B_Sair = toolbar::makeButton(ToolBar1, QStringLiteral("B_Sair"), QStringLiteral("&Sair"),
+                                 QStringLiteral("Fechar a tela"), QStyle::SP_DialogCloseButton);
     insertToolBarWidget(0, B_Sair);
     connect(B_Sair, &QToolButton::clicked, this, [this] { guarded(this, [this] { B_SairClick(); }); });
 

@@ -8,11 +8,6 @@ class QToolButton;
 
 namespace ardel {
 
-// Tool-bar button in the house style: 65 x 26, flat, bold navy, picture above
-// the caption.
-QToolButton *makeToolButton(QWidget *parent, const QString &objectName, const QString &caption,
-                            const QString &hint, int standardPixmap);
-
 // Close button, Esc to close, Enter to move to the next field.
 class TF_Single_Form5 : public TF_Global_Form5
 {

@@ -5,6 +5,7 @@
 #include "forms/pesquisas.h"
 #include "printing/print_dialog_provider.h"
 #include "reports/sales_result/report_form.h"
+#include "reports/sales_result/sales_layouts.h"
 #include "session/datamodule.h"
 #include "session/db/query.h"
 #include "session/routines.h"
@@ -122,6 +123,8 @@ void loadModule()
     g_dateFormat = new QString(QStringLiteral("dd/MM/yyyy"));
     // The report engine shows no dialog itself: printing asks here.
     installPrintDialog();
+    TF_RDemonstrativoResultadoVendaFaturamento::setLayoutFactory(
+        [](sales_result::RunContext &run) { return std::make_unique<sales_result::SalesLayouts>(run); });
 }
 
 void unloadModule()
@@ -132,6 +135,7 @@ void unloadModule()
         qApp->setProperty(kAppProperty, QVariant());
     setExceptionHook({});
     uninstallPrintDialog();
+    TF_RDemonstrativoResultadoVendaFaturamento::setLayoutFactory({});
     F_RDemonstrativoResultadoVendaFaturamento = nullptr;
     F_Erro = nullptr;
     DataModule_Library = nullptr;

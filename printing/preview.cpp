@@ -2,6 +2,7 @@
 
 #include "session/guard.h"
 #include "forms/numedit.h"
+#include "forms/toolbar_kit.h"
 #include "printing/page_viewer.h"
 #include "printing/preview_source.h"
 #include "printing/report_source.h"
@@ -31,14 +32,10 @@ TF_Preview *F_Preview = nullptr;
 
 namespace {
 
-QToolButton *speedButton(QWidget *parent, const QString &name, const QString &caption, const QString &hint)
+// Speed buttons never take the focus.
+QToolButton *speedButton(QToolButton *b)
 {
-    auto *b = new QToolButton(parent);
-    b->setObjectName(name);
-    b->setText(caption);
-    b->setToolTip(hint);
-    b->setAutoRaise(true);
-    b->setFocusPolicy(Qt::NoFocus); // speed buttons never take the focus
+    b->setFocusPolicy(Qt::NoFocus);
     return b;
 }
 
@@ -70,19 +67,11 @@ TF_Preview::TF_Preview(QWidget *parent) : QDialog(parent)
     auto *bar = new QHBoxLayout(ToolBar1);
     bar->setContentsMargins(0, 2, 0, 2);
     bar->setSpacing(0);
-    B_Sair = speedButton(ToolBar1, QStringLiteral("B_Sair"), QStringLiteral("&Sair"), QStringLiteral("Fechar a janela"));
-    B_Imprime = speedButton(ToolBar1, QStringLiteral("B_Imprime"), QStringLiteral("&Imprime"),
-                            QStringLiteral("Imprimir o relatório"));
-    for (QToolButton *b : {B_Sair, B_Imprime}) {
-        b->setFixedSize(65, 36);
-        b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-    }
-    B_Sair->setIcon(style()->standardIcon(QStyle::SP_DialogCloseButton));
-    B_Imprime->setIcon(style()->standardIcon(QStyle::SP_FileIcon));
-    ToolButton7 = panel(ToolBar1, QStringLiteral("ToolButton7"));
-    ToolButton7->setFrameShape(QFrame::VLine);
-    ToolButton7->setFrameShadow(QFrame::Sunken);
-    ToolButton7->setFixedWidth(8);
+    B_Sair = speedButton(toolbar::makeButton(ToolBar1, QStringLiteral("B_Sair"), QStringLiteral("&Sair"),
+                                             QStringLiteral("Fechar a janela"), QStyle::SP_DialogCloseButton));
+    B_Imprime = speedButton(toolbar::makeButton(ToolBar1, QStringLiteral("B_Imprime"), QStringLiteral("&Imprime"),
+                                                QStringLiteral("Imprimir o relatório"), QStyle::SP_FileIcon));
+    ToolButton7 = toolbar::makeDivider(ToolBar1, QStringLiteral("ToolButton7"));
 
     Panel4 = panel(ToolBar1, QStringLiteral("Panel4"));
     auto *p4 = new QHBoxLayout(Panel4);
@@ -93,14 +82,14 @@ TF_Preview::TF_Preview(QWidget *parent) : QDialog(parent)
     Panel2->setFrameShadow(QFrame::Sunken);
     auto *p2 = new QHBoxLayout(Panel2);
     p2->setContentsMargins(4, 2, 4, 2);
-    SpeedButton3 = speedButton(Panel2, QStringLiteral("SpeedButton3"), QString(), QStringLiteral("Primeira página"));
-    SpeedButton4 = speedButton(Panel2, QStringLiteral("SpeedButton4"), QString(), QStringLiteral("Página anterior"));
-    SpeedButton5 = speedButton(Panel2, QStringLiteral("SpeedButton5"), QString(), QStringLiteral("Próxima página"));
-    SpeedButton6 = speedButton(Panel2, QStringLiteral("SpeedButton6"), QString(), QStringLiteral("Última página"));
-    SpeedButton3->setIcon(style()->standardIcon(QStyle::SP_MediaSkipBackward));
-    SpeedButton4->setIcon(style()->standardIcon(QStyle::SP_MediaSeekBackward));
-    SpeedButton5->setIcon(style()->standardIcon(QStyle::SP_MediaSeekForward));
-    SpeedButton6->setIcon(style()->standardIcon(QStyle::SP_MediaSkipForward));
+    SpeedButton3 = speedButton(toolbar::makeGlyphButton(Panel2, QStringLiteral("SpeedButton3"),
+                                                        QStringLiteral("Primeira página"), QStyle::SP_MediaSkipBackward));
+    SpeedButton4 = speedButton(toolbar::makeGlyphButton(Panel2, QStringLiteral("SpeedButton4"),
+                                                        QStringLiteral("Página anterior"), QStyle::SP_MediaSeekBackward));
+    SpeedButton5 = speedButton(toolbar::makeGlyphButton(Panel2, QStringLiteral("SpeedButton5"),
+                                                        QStringLiteral("Próxima página"), QStyle::SP_MediaSeekForward));
+    SpeedButton6 = speedButton(toolbar::makeGlyphButton(Panel2, QStringLiteral("SpeedButton6"),
+                                                        QStringLiteral("Última página"), QStyle::SP_MediaSkipForward));
     Label2 = new QLabel(QStringLiteral("Paginação"), Panel2);
     Label2->setObjectName(QStringLiteral("Label2"));
     NumEdit1 = new TNumEdit(Panel2);

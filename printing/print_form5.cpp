@@ -2,6 +2,7 @@
 
 #include "session/guard.h"
 #include "forms/numedit.h"
+#include "forms/toolbar_kit.h"
 #include "printing/preview.h"
 #include "printing/report_source.h"
 #include "printing/silang.h"
@@ -25,23 +26,10 @@ namespace {
 QToolButton *toolButton(QWidget *parent, const QString &name, const QString &caption, const QString &hint,
                         QStyle::StandardPixmap glyph)
 {
-    auto *b = new QToolButton(parent);
-    b->setObjectName(name);
-    b->setText(caption);
-    b->setToolTip(hint);
-    b->setIcon(parent->style()->standardIcon(glyph));
-    b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-    b->setAutoRaise(true);
-    b->setFixedSize(65, 26 + 10);
+    QToolButton *b = toolbar::makeButton(parent, name, caption, hint, glyph);
     // Speed buttons never take the focus: the field being edited keeps it
     // until the guard clears it.
     b->setFocusPolicy(Qt::NoFocus);
-    QFont f = b->font();
-    f.setBold(true);
-    b->setFont(f);
-    QPalette pal = b->palette();
-    pal.setColor(QPalette::ButtonText, QColor(0x00, 0x00, 0x80)); // navy
-    b->setPalette(pal);
     return b;
 }
 
@@ -62,23 +50,10 @@ TF_Print_Form5::TF_Print_Form5(QWidget *parent, LangDispatcher *dispatcher) : QD
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
 
-    Panel_ToolBar = new QFrame(this);
-    Panel_ToolBar->setObjectName(QStringLiteral("Panel_ToolBar"));
-    Panel_ToolBar->setAutoFillBackground(true);
-    QPalette white = Panel_ToolBar->palette();
-    white.setColor(QPalette::Window, Qt::white);
-    Panel_ToolBar->setPalette(white);
-    auto *tb = new QVBoxLayout(Panel_ToolBar);
-    tb->setContentsMargins(0, 0, 0, 0);
-    tb->setSpacing(0);
-    Panel_TopToolBar = new QFrame(Panel_ToolBar);
-    Panel_TopToolBar->setObjectName(QStringLiteral("Panel_TopToolBar"));
-    Panel_TopToolBar->setFixedHeight(5);
-    ToolBar1 = new QFrame(Panel_ToolBar);
-    ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
-    auto *bar = new QHBoxLayout(ToolBar1);
-    bar->setContentsMargins(0, 0, 0, 0);
-    bar->setSpacing(0);
+    const toolbar::Strip strip = toolbar::makeStrip(this, QStringLiteral("ToolBar1"));
+    Panel_ToolBar = strip.panel;
+    Panel_TopToolBar = strip.topMargin;
+    ToolBar1 = strip.bar;
 
     B_Sair = toolButton(ToolBar1, QStringLiteral("B_Sair"), QStringLiteral("&Sair"), QStringLiteral("Fechar a janela"),
                         QStyle::SP_DialogCloseButton);
@@ -86,11 +61,7 @@ TF_Print_Form5::TF_Print_Form5(QWidget *parent, LangDispatcher *dispatcher) : QD
                            QStringLiteral("Imprimir o relatório"), QStyle::SP_FileIcon);
     B_Visualiza = toolButton(ToolBar1, QStringLiteral("B_Visualiza"), QStringLiteral("&Visualiza"),
                              QStringLiteral("Exibir o relatório em vídeo"), QStyle::SP_FileDialogContentsView);
-    Bevel_Panel = new QFrame(Panel_ToolBar);
-    Bevel_Panel->setObjectName(QStringLiteral("Bevel_Panel"));
-    Bevel_Panel->setFrameShape(QFrame::HLine);
-    Bevel_Panel->setFrameShadow(QFrame::Sunken);
-    Bevel_Panel->setFixedHeight(3);
+    Bevel_Panel = strip.bevel;
     B_Envia = toolButton(ToolBar1, QStringLiteral("B_Envia"), QStringLiteral("&Envia"), QStringLiteral("Enviar E-mail"),
                          QStyle::SP_ArrowForward);
     B_Envia->hide();
@@ -99,19 +70,12 @@ TF_Print_Form5::TF_Print_Form5(QWidget *parent, LangDispatcher *dispatcher) : QD
     B_Exportar = toolButton(ToolBar1, QStringLiteral("B_Exportar"), QStringLiteral("E&xportar"),
                             QStringLiteral("Exportar"), QStyle::SP_DialogSaveButton);
     B_Exportar->hide();
-    ToolButton1 = new QFrame(ToolBar1);
-    ToolButton1->setObjectName(QStringLiteral("ToolButton1"));
-    ToolButton1->setFixedWidth(8);
+    ToolButton1 = toolbar::makeDivider(ToolBar1, QStringLiteral("ToolButton1"));
 
     for (QWidget *w : {static_cast<QWidget *>(B_Visualiza), static_cast<QWidget *>(B_Imprime),
                        static_cast<QWidget *>(B_Exportar), static_cast<QWidget *>(B_Envia),
                        static_cast<QWidget *>(B_Sair), static_cast<QWidget *>(ToolButton1)})
-        bar->addWidget(w);
-    bar->addStretch(1);
-    tb->addWidget(Panel_TopToolBar);
-    tb->addWidget(ToolBar1);
-    tb->addWidget(Bevel_Panel);
-    Panel_ToolBar->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+        toolbar::addToStrip(strip, w);
     outer->addWidget(Panel_ToolBar);
     // The descendant's controls fill the rest of the form.
     auto *client = new QWidget(this);

@@ -147,21 +147,17 @@ double number(const Variant &v)
     return v.isClear() ? 0 : v.toDouble();
 }
 
-// F_PesquisaGlobal5 over a statement with bound values: the values go to the
-// dialog's query before Open, and its wrapped statement keeps the values of
-// the names it still holds.
+// F_PesquisaGlobal5 over a statement with bound values: the dialog binds
+// them again at each of its own rewrites.
 QVariant pesquisaGlobal5(const Search &s)
 {
     TF_PesquisaGlobal5 *dialog = F_PesquisaGlobal5;
     if (!dialog)
         throw std::logic_error("search dialogs not created");
-    if (!s.params.empty()) {
-        dialog->Query->close();
-        dialog->Query->setSql(s.sql);
-        for (const ReportParams::Binding &b : s.params)
-            bindValue(*dialog->Query, b.name, b.value);
-    }
-    return dialog->Open(s.sql, s.resultField, s.defaultField, s.defaultOperator, pgWordSearch);
+    pesquisa::Vinculos vinculos;
+    for (const ReportParams::Binding &b : s.params)
+        vinculos.append({b.name, b.value});
+    return dialog->Open(s.sql, vinculos, s.resultField, s.defaultField, s.defaultOperator, pgWordSearch);
 }
 
 bool chosenValue(const QVariant &v)

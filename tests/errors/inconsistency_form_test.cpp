@@ -1,6 +1,8 @@
 #include "errors/inconsistency_form.h"
 #include "forms/query_grid_model.h"
+#include "forms/toolbar_kit.h"
 #include "scratchdb.h"
+#include "toolbar_fit.h"
 #include "session/db/connection.h"
 #include "session/db/query.h"
 
@@ -48,6 +50,7 @@ private slots:
     void footerText();
     void listsTheSessionsRows();
     void headerLinesWithoutCompany();
+    void toolBarCaptionsShowWhole();
 };
 
 void InconsistencyFormTest::footerText_data()
@@ -117,6 +120,24 @@ void InconsistencyFormTest::headerLinesWithoutCompany()
     QCOMPARE(f.sEmpresaContabil, QStringLiteral("<Todas>"));
     QCOMPARE(f.cxGrid1->model()->rowCount(), 0);
     QCOMPARE(f.footerTotal->text(), QStringLiteral("Total:0"));
+}
+
+void InconsistencyFormTest::toolBarCaptionsShowWhole()
+{
+    Session s;
+    TF_ProcessarContabilizacaoInconsistencia f;
+    f.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&f));
+    // The "p" of "Imprime" keeps its descender.
+    int checked = 0;
+    for (toolbar::Button *b : f.findChildren<toolbar::Button *>()) {
+        QVERIFY2(testsupport::captionOverflow(b).isEmpty(), qPrintable(testsupport::captionOverflow(b)));
+        ++checked;
+    }
+    QCOMPARE(checked, 2); // Sair and Imprime
+    QVERIFY(f.B_Sair->x() < f.ToolButton1->x() && f.ToolButton1->x() < f.B_Imprime->x());
+    // The grid keeps the height it had under a strip of the old size.
+    QCOMPARE(f.height() - f.Panel_ToolBar->height(), 560);
 }
 
 QTEST_MAIN(InconsistencyFormTest)

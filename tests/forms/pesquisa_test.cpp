@@ -45,7 +45,20 @@ insert into cli values
  (5, 'Desconto 50 Ltda', 'Porto', 1),
  (6, 'Ação Têxtil', 'Fortaleza', 0),
  (7, null, 'Belém', 1);
+create table prod (codigo numeric primary key, nome text, linha text, ativo numeric not null);
+insert into prod values
+ (1, 'Parafuso', 'L''1%', 1),
+ (2, 'Porca', 'L''1%', 0),
+ (3, 'Prego', 'L''10', 1),
+ (4, 'Pino', 'L''1%x', 1),
+ (5, 'Placa', 'L''1', 1),
+ (6, 'Porca grande', 'L''1%', 1),
+ (7, 'Pua', 'L''1%', 1);
 )SQL";
+
+// The caller's value for :linha: quotes and a percent sign, matched only by
+// rows of exactly that line.
+const QString LinhaComAspas = QStringLiteral("L'1%");
 
 const QString SqlCli = QStringLiteral("select codigo, nome, cidade from cli");
 
@@ -425,6 +438,58 @@ private slots:
         QVERIFY(!d.isVisible());
     }
 
+    void parametrosDoChamadorSobrevivemAsReescritas()
+    {
+        TF_PesquisaGlobal5 d;
+        d.Word_Search->clear();
+        d.RadioMaiuscula->setChecked(true);
+        QStringList aoAbrir, busca, ordem;
+        QString texto;
+        QObject ctx;
+        comDialogo(&d, [&] {
+            aoAbrir = colunaGrade(d.grade(), 0);
+            texto = d.Query->sqlText();
+            d.Word_Search->setText(QStringLiteral("p"));
+            enter(d.Word_Search); // several rows: stays open
+            busca = colunaGrade(d.grade(), 0);
+            QHeaderView *h = d.grade()->horizontalHeader();
+            QTest::mouseClick(h->viewport(), Qt::LeftButton, {},
+                              QPoint(h->sectionViewportPosition(1) + 5, h->height() / 2));
+            ordem = colunaGrade(d.grade(), 0);
+            d.Word_Search->setText(QStringLiteral("porca"));
+            enter(d.Word_Search); // one row: confirms
+        }, &ctx);
+        const QVariant r = d.Open(QStringLiteral("select codigo, nome from prod where linha = :linha and codigo <> :fora "
+                                                 "order by codigo desc"),
+                                  {{QStringLiteral("linha"), LinhaComAspas}, {QStringLiteral("fora"), 6}}, 1, 2, 1,
+                                  pgWordSearch);
+        // Only the rows of exactly that line, never 'L''1%x', 'L''10' or 'L''1'.
+        QCOMPARE(aoAbrir, QStringList({"7", "2", "1"}));
+        QVERIFY(texto.contains(QStringLiteral(":linha")));
+        QVERIFY(!texto.contains(LinhaComAspas));
+        QCOMPARE(busca, QStringList({"7", "2", "1"}));
+        QCOMPARE(ordem, QStringList({"1", "2", "7"}));
+        QCOMPARE(r, QVariant(2LL));
+        QCOMPARE(d.Parametros().size(), 2);
+        QVERIFY(ultimoErro.isEmpty());
+
+        // The plain form drops the values of the previous use.
+        comDialogo(&d, [&] { QTest::keyClick(d.grade(), Qt::Key_Escape); }, &ctx);
+        d.Open(SqlCli, 1, 2, 3, pgWordSearch);
+        QVERIFY(d.Parametros().isEmpty());
+    }
+
+    void parametroFaltandoNaoAbre()
+    {
+        TF_PesquisaGlobal5 d;
+        QVERIFY_THROWS_EXCEPTION(ardel::db::DbError,
+                                 d.Open(SqlCli, {{QStringLiteral("nao_existe"), 1}}, 1, 2, 3, pgWordSearch));
+        QVERIFY_THROWS_EXCEPTION(std::invalid_argument,
+                                 d.Open(QStringLiteral("select codigo from cli where nome = :n"),
+                                        {{QStringLiteral("n"), QStringView(u"a\0b", 3).toString()}}, 1, 1, 1, pgWordSearch));
+        QVERIFY(!d.isVisible());
+    }
+
     // ---- TF_PesquisaGlobal2 ----------------------------------------------
 
     void global2NaoConfirmaSozinho()
@@ -737,6 +802,36 @@ private slots:
         QCOMPARE(segunda, QStringList({"codigo", "nome", "cidade", "dobro"}));
     }
 
+    void reportParametrosDoChamador()
+    {
+        TF_PesquisaGlobal5Report d;
+        d.Word_Search->clear();
+        d.parametrosPesquisa.Sql =
+            QStringLiteral("select codigo, nome, ativo from prod where linha = :linha order by codigo");
+        d.parametrosPesquisa.Parametros = {{QStringLiteral("linha"), LinhaComAspas}};
+        QStringList ativos, todos, porca;
+        QObject ctx;
+        comDialogo(&d, [&] {
+            QTRY_VERIFY(d.Linhas().join(u'\n').contains(QStringLiteral("AND \"ativo\" = 1")));
+            ativos = colunaGrade(d.grade(), 1);
+            QTest::mouseClick(d.chkInativos, Qt::LeftButton);
+            todos = colunaGrade(d.grade(), 1);
+            d.Word_Search->setText(QStringLiteral("porca"));
+            enter(d.Word_Search); // two rows
+            porca = colunaGrade(d.grade(), 1);
+            d.Word_Search->setText(QStringLiteral("grande"));
+            enter(d.Word_Search); // one row: confirms
+        }, &ctx);
+        std::unique_ptr<QStringList> r = d.Open();
+        QCOMPARE(ativos, QStringList({"1", "6", "7"}));
+        QCOMPARE(todos, QStringList({"1", "2", "6", "7"}));
+        QCOMPARE(porca, QStringList({"2", "6"}));
+        QVERIFY(r);
+        QCOMPARE(*r, QStringList({"6"}));
+        // Reset with the rest of the record.
+        QVERIFY(d.parametrosPesquisa.Parametros.isEmpty());
+    }
+
     void reportFalhaNoOpenEngolida()
     {
         TF_PesquisaGlobal5Report d;
@@ -745,6 +840,72 @@ private slots:
         QVERIFY(!d.Open());
         QVERIFY(!d.isVisible());
         QCOMPARE(d.parametrosPesquisa.utilizaMultiplasSelecao, false);
+        QVERIFY(ultimoErro.isEmpty());
+    }
+
+    // ---- a search text holding NUL, in every dialog ----------------------
+
+    void nuloRecusado_data()
+    {
+        QTest::addColumn<int>("dialogo");
+        QTest::newRow("TF_PesquisaGlobal5") << 5;
+        QTest::newRow("TF_PesquisaGlobal2") << 2;
+        QTest::newRow("TF_PesquisaGlobal") << 1;
+        QTest::newRow("TF_PesquisaGlobal5Report") << 0;
+    }
+    void nuloRecusado()
+    {
+        QFETCH(int, dialogo);
+        // Cut at the NUL, the text would find exactly Bruno and confirm.
+        const QString texto = QStringView(u"bru\0zz", 6).toString();
+        TF_PesquisaGlobal5 d5;
+        TF_PesquisaGlobal2 d2;
+        TF_PesquisaGlobal d1;
+        TF_PesquisaGlobal5Report d0;
+        pesquisa::PesquisaBase *d = dialogo == 5 ? static_cast<pesquisa::PesquisaBase *>(&d5)
+                                  : dialogo == 2 ? static_cast<pesquisa::PesquisaBase *>(&d2)
+                                  : dialogo == 1 ? static_cast<pesquisa::PesquisaBase *>(&d1)
+                                                 : static_cast<pesquisa::PesquisaBase *>(&d0);
+        d->Word_Search->clear();
+        QString caixa, guardado, sqlAntes, sqlDepois;
+        QStringList antes, depois;
+        bool aberto = false;
+        QObject ctx;
+        comDialogo(d, [&] {
+            QTRY_VERIFY(d->grade()->model()->rowCount() > 1);
+            antes = colunaGrade(d->grade(), dialogo == 0 ? 1 : 0);
+            sqlAntes = d->Query->sqlText();
+            d->Word_Search->setText(texto);
+            guardado = d->Word_Search->text();
+            respondeCaixa(&caixa, &ctx);
+            enter(d->Word_Search);
+            aberto = d->isVisible();
+            depois = colunaGrade(d->grade(), dialogo == 0 ? 1 : 0);
+            sqlDepois = d->Query->sqlText();
+            QTest::keyClick(d->grade(), Qt::Key_Escape);
+        }, &ctx);
+        switch (dialogo) {
+        case 5:
+            QVERIFY(d5.Open(SqlCli, 1, 2, 3, pgWordSearch).isNull());
+            break;
+        case 2:
+            QVERIFY(d2.Open(SqlCli, 1, 2, 1, pgWordSearch).isNull());
+            break;
+        case 1:
+            d1.Query->setSql(QStringLiteral("select codigo, nome from cli where upper(nome) like :WordSearch"));
+            d1.WordSearch = true;
+            QVERIFY(d1.Open().isNull());
+            break;
+        default:
+            d0.parametrosPesquisa.Sql = QStringLiteral("select codigo, nome, ativo from cli order by codigo");
+            QVERIFY(!d0.Open());
+            break;
+        }
+        QCOMPARE(guardado, texto); // the box keeps it: the refusal is ours
+        QCOMPARE(caixa, QStringLiteral("O texto da pesquisa contém um caractere nulo e não pode ser pesquisado."));
+        QVERIFY(aberto);
+        QCOMPARE(depois, antes);
+        QCOMPARE(sqlDepois, sqlAntes);
         QVERIFY(ultimoErro.isEmpty());
     }
 

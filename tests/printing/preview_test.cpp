@@ -1,7 +1,9 @@
 #include "fake_report.h"
+#include "toolbar_fit.h"
 
 #include "session/guard.h"
 #include "forms/numedit.h"
+#include "forms/toolbar_kit.h"
 #include "printing/page_viewer.h"
 #include "printing/preview.h"
 #include "printing/engine/pipeline.h"
@@ -95,6 +97,17 @@ private slots:
         QTest::keyClick(s.window.AdrockComboBox1, Qt::Key_G, Qt::ControlModifier);
         QVERIFY(s.window.NumEdit1->hasFocus());
         QCOMPARE(s.report.generated, 1);
+    }
+
+    void toolBarCaptionsShowWhole()
+    {
+        Shown s;
+        const QList<ardel::toolbar::Button *> buttons = s.window.findChildren<ardel::toolbar::Button *>();
+        QCOMPARE(buttons.size(), 2); // Sair and Imprime
+        for (QToolButton *b : buttons)
+            QVERIFY2(testsupport::captionOverflow(b).isEmpty(), qPrintable(testsupport::captionOverflow(b)));
+        QVERIFY(s.window.B_Sair->x() < s.window.B_Imprime->x());
+        QCOMPARE(s.window.B_Imprime->focusPolicy(), Qt::NoFocus);
     }
 
     void pageKeys_data()

@@ -1,4 +1,5 @@
 #include "fake_report.h"
+#include "toolbar_fit.h"
 
 #include "session/guard.h"
 #include "forms/numedit.h"
@@ -6,6 +7,7 @@
 #include "printing/print_form5.h"
 #include "printing/silang.h"
 #include "session/lang_dispatcher.h"
+#include "forms/toolbar_kit.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -303,6 +305,11 @@ private slots:
             QCOMPARE(f.B_Exportar->text(), QStringLiteral("E&xportar"));
         };
         check(s.form);
+        // Every caption, in every language, shows whole: none is cut at the
+        // bottom or the side.
+        for (QToolButton *b : {s.form.B_Visualiza, s.form.B_Imprime, s.form.B_Sair})
+            QTRY_VERIFY2(testsupport::captionOverflow(b).isEmpty(), qPrintable(testsupport::captionOverflow(b)));
+        QVERIFY(qobject_cast<ardel::toolbar::Button *>(s.form.B_Imprime));
         // A form made after the switch starts in the active language.
         ReportForm late(nullptr, &dispatcher);
         check(late);
