@@ -1,4 +1,4 @@
-#include "error_form.h"
+#include "errors/error_form.h"
 
 #include "session/guard.h"
 #include "errors/inconsistency_form.h"

@@ -1,4 +1,4 @@
-#include "inconsistency_form.h"
+#include "errors/inconsistency_form.h"
 
 #include "session/guard.h"
 #include "errors/inconsistency_report.h"

@@ -1,4 +1,4 @@
-#include "inconsistency_report.h"
+#include "errors/inconsistency_report.h"
 
 namespace ardel {
 

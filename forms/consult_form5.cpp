@@ -1,4 +1,4 @@
-#include "consult_form5.h"
+#include "forms/consult_form5.h"
 
 #include "session/guard.h"
 #include "forms/query_grid_model.h"

@@ -1,4 +1,4 @@
-#include "global_form5.h"
+#include "forms/global_form5.h"
 
 #include "forms/toolbar_kit.h"
 

@@ -1,4 +1,4 @@
-#include "query_grid_model.h"
+#include "forms/query_grid_model.h"
 
 #include "session/db/query.h"
 

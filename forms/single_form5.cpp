@@ -1,4 +1,4 @@
-#include "single_form5.h"
+#include "forms/single_form5.h"
 
 #include "forms/toolbar_kit.h"
 #include "session/guard.h"

@@ -1,4 +1,4 @@
-#include "module.h"
+#include "plugin/module.h"
 
 #include "errors/error_form.h"
 #include "session/guard.h"

@@ -1,4 +1,4 @@
-#include "soap_registry.h"
+#include "services/soap_registry.h"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
-#include "datamodule.h"
+#include "session/datamodule.h"
 
-#include "db/dberror.h"
-#include "db/query.h"
+#include "session/db/dberror.h"
+#include "session/db/query.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>

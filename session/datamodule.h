@@ -1,8 +1,8 @@
 #pragma once
 
-#include "db/connection.h"
-#include "lang_dispatcher.h"
-#include "localizer.h"
+#include "session/db/connection.h"
+#include "session/lang_dispatcher.h"
+#include "session/localizer.h"
 
 #include <QObject>
 #include <QString>

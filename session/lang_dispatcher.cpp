@@ -1,4 +1,4 @@
-#include "lang_dispatcher.h"
+#include "session/lang_dispatcher.h"
 
 namespace ardel {
 

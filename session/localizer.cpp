@@ -1,4 +1,4 @@
-#include "localizer.h"
+#include "session/localizer.h"
 
 #include <QFile>
 

@@ -1,7 +1,7 @@
-#include "routines.h"
+#include "session/routines.h"
 
-#include "db/dberror.h"
-#include "db/query.h"
+#include "session/db/dberror.h"
+#include "session/db/query.h"
 
 #include <stdexcept>
 

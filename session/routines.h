@@ -1,6 +1,6 @@
 #pragma once
 
-#include "variant.h"
+#include "session/variant.h"
 
 #include <QDateTime>
 #include <QImage>

@@ -1,4 +1,4 @@
-#include "variant.h"
+#include "session/variant.h"
 
 #include <QLocale>
 

@@ -1,4 +1,4 @@
-#include "query_catalog.h"
+#include "reports/sales_result/query_catalog.h"
 
 #include "session/db/query.h"
 

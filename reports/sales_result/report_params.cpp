@@ -1,4 +1,4 @@
-#include "report_params.h"
+#include "reports/sales_result/report_params.h"
 
 #include "session/db/query.h"
 

@@ -2,9 +2,9 @@
 
 // Internals of the database layer; not for use outside session/db.
 
-#include "connection.h"
-#include "dberror.h"
-#include "query.h"
+#include "session/db/connection.h"
+#include "session/db/dberror.h"
+#include "session/db/query.h"
 
 #include <libpq-fe.h>
 

@@ -1,4 +1,4 @@
-#include "dberror.h"
+#include "session/db/dberror.h"
 
 namespace ardel::db {
 

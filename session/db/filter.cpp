@@ -1,4 +1,4 @@
-#include "db_p.h"
+#include "session/db/db_p.h"
 
 #include <charconv>
 

@@ -1,5 +1,5 @@
-#include "db_p.h"
-#include "sqlparams.h"
+#include "session/db/db_p.h"
+#include "session/db/sqlparams.h"
 
 #include <QLocale>
 #include <QTimeZone>

@@ -1,4 +1,4 @@
-#include "sqlparams.h"
+#include "session/db/sqlparams.h"
 
 namespace ardel::db {
 namespace {

@@ -1,7 +1,7 @@
 #include "errors/error_form.h"
 #include "session/guard.h"
 #include "errors/inconsistency_form.h"
-#include "scratchdb.h"
+#include "tests/support/scratchdb.h"
 #include "session/db/connection.h"
 
 #include <QApplication>

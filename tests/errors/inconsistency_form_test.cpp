@@ -1,8 +1,8 @@
 #include "errors/inconsistency_form.h"
 #include "forms/query_grid_model.h"
 #include "forms/toolbar_kit.h"
-#include "scratchdb.h"
-#include "toolbar_fit.h"
+#include "tests/support/scratchdb.h"
+#include "tests/support/toolbar_fit.h"
 #include "session/db/connection.h"
 #include "session/db/query.h"
 

@@ -3,7 +3,7 @@
 
 #include "errors/inconsistency_report.h"
 #include "printing/query_pipeline.h"
-#include "scratchdb.h"
+#include "tests/support/scratchdb.h"
 #include "session/db/connection.h"
 #include "session/db/query.h"
 #include "tests/printing/engine/pdfwords.h"

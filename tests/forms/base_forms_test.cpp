@@ -2,7 +2,7 @@
 #include "forms/consult_form5.h"
 #include "forms/query_grid_model.h"
 #include "forms/single_form5.h"
-#include "scratchdb.h"
+#include "tests/support/scratchdb.h"
 #include "session/db/connection.h"
 #include "session/db/query.h"
 

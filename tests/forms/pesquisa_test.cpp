@@ -8,7 +8,7 @@
 #include "forms/pesquisa_global5_report.h"
 #include "forms/pesquisa_modelo.h"
 #include "forms/pesquisas.h"
-#include "scratchdb.h"
+#include "tests/support/scratchdb.h"
 #include "session/db/connection.h"
 #include "session/db/dberror.h"
 #include "session/db/query.h"

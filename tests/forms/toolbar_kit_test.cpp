@@ -9,7 +9,7 @@
 #include "forms/single_form5.h"
 #include "forms/toolbar_kit.h"
 #include "session/guard.h"
-#include "toolbar_fit.h"
+#include "tests/support/toolbar_fit.h"
 
 #include <QApplication>
 #include <QFrame>

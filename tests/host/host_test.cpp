@@ -2,7 +2,7 @@
 // library with dlopen and drives it from the command line against a private
 // database; what the module shows is read from the host's probe output.
 
-#include "scratchdb.h"
+#include "tests/support/scratchdb.h"
 
 #include <QProcess>
 #include <QProcessEnvironment>

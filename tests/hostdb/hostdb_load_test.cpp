@@ -2,7 +2,7 @@
 // row, every case the statement tells apart present in a small demo set,
 // the same data for the same size, the billing view and the logo.
 
-#include "pgtest.h"
+#include "tests/hostdb/pgtest.h"
 
 #include <QImage>
 #include <QProcess>

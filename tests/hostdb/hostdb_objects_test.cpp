@@ -1,8 +1,8 @@
 // The host database's functions, packages, role password and session-private
 // rows, against the real server, each test on its own scratch database.
 
-#include "pgtest.h"
-#include "scratchdb.h"
+#include "tests/hostdb/pgtest.h"
+#include "tests/support/scratchdb.h"
 
 #include <QtTest>
 

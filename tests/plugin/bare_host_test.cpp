@@ -2,7 +2,7 @@
 // loads and takes it away again when it is unloaded.
 
 #include "plugin/exports.h"
-#include "scratchdb.h"
+#include "tests/support/scratchdb.h"
 
 #include <QApplication>
 #include <QTest>

@@ -2,13 +2,13 @@
 // over real queries of a private database. Workbooks are read back with
 // openpyxl, PDFs with pdftotext; message boxes are answered as they come.
 
-#include "engine/pdfwords.h"
+#include "tests/printing/engine/pdfwords.h"
 
 #include "printing/query_pipeline.h"
 #include "printing/engine/report.h"
 #include "printing/print_form5.h"
 #include "printing/relatorio_exportar.h"
-#include "scratchdb.h"
+#include "tests/support/scratchdb.h"
 #include "session/db/connection.h"
 #include "session/db/query.h"
 #include "session/guard.h"

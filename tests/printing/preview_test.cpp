@@ -1,5 +1,5 @@
-#include "fake_report.h"
-#include "toolbar_fit.h"
+#include "tests/printing/fake_report.h"
+#include "tests/support/toolbar_fit.h"
 
 #include "session/guard.h"
 #include "forms/numedit.h"

@@ -3,7 +3,7 @@
 #include "session/db/query.h"
 #include "session/routines.h"
 
-#include "scratchdb.h"
+#include "tests/support/scratchdb.h"
 
 #include <libpq-fe.h>
 

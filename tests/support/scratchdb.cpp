@@ -1,4 +1,4 @@
-#include "scratchdb.h"
+#include "tests/support/scratchdb.h"
 
 #include <libpq-fe.h>
 

@@ -1,4 +1,4 @@
-#include "fixture.h"
+#include "tests/reports/sales_result/fixture.h"
 
 #include <stdexcept>
 

@@ -7,7 +7,7 @@
 #include "session/db/connection.h"
 #include "session/db/query.h"
 
-#include "scratchdb.h"
+#include "tests/support/scratchdb.h"
 
 #include <QHash>
 #include <QString>

@@ -2,7 +2,7 @@
 // order, currency panel, leave checks under the tool bar's guard, lookups
 // through the search dialogs, languages, preview and print.
 
-#include "fixture.h"
+#include "tests/reports/sales_result/fixture.h"
 
 #include "forms/date_edit.h"
 #include "forms/memo.h"

@@ -1,7 +1,7 @@
 // The report form's logic without a window, on small fixtures: the leave
 // checks of its fields, its lookups' statements and the run.
 
-#include "fixture.h"
+#include "tests/reports/sales_result/fixture.h"
 
 #include "printing/engine/report.h"
 #include "reports/sales_result/blank_layouts.h"

@@ -2,7 +2,7 @@
 // read back from their PDF: where every column sits, and that every figure
 // on the page is the statements' figure.
 
-#include "fixture.h"
+#include "tests/reports/sales_result/fixture.h"
 
 #include "printing/engine/displayformat.h"
 #include "printing/engine/layoutfile.h"

@@ -2,7 +2,7 @@
 #include "session/db/dberror.h"
 #include "session/db/query.h"
 
-#include "scratchdb.h"
+#include "tests/support/scratchdb.h"
 
 #include <libpq-fe.h>
 
