@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Benchmarks: each measures a ratio against a floor taken in the same run and
 # exits non-zero when its goal is missed. Not part of the tests.
-#   scripts/bench.sh [name...]   names: hostdb dataset engine search queries export
+#   scripts/bench.sh [name...]   names: hostdb dataset engine search queries export layout
 #                                (default: all; the full set takes long)
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
@@ -12,7 +12,7 @@ build build/bench -DARDEL_BUILD_TESTS=OFF
 export QT_QPA_PLATFORM=offscreen
 
 names=("$@")
-[ "${#names[@]}" -gt 0 ] || names=(hostdb dataset engine search queries export)
+[ "${#names[@]}" -gt 0 ] || names=(hostdb dataset engine search queries export layout)
 status=0
 for n in "${names[@]}"; do
   echo "== $n"
@@ -23,6 +23,7 @@ for n in "${names[@]}"; do
     search)  bench/search_lookup/run.sh build/bench || status=1 ;;
     queries) bench/queries_result/run.sh build/bench || status=1 ;;
     export)  bench/xlsx_export/run.sh build/bench || status=1 ;;
+    layout)  bench/layout_pdf/run.sh build/bench || status=1 ;;
     *) echo "unknown benchmark: $n" >&2; status=2 ;;
   esac
 done

@@ -1,0 +1,22 @@
+#!/usr/bin/env bash
+# run.sh [build-dir] [items]: starts a private PostgreSQL, loads the host
+# schema, generates the demo year (default 1000000 billed items over 2026)
+# and runs layout_pdf_bench on June of it: the analytic statement to PDF
+# against plain QPainter drawing the same words, and its peak memory.
+# Goal: engine within 1.5 x the floor.
+set -euo pipefail
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+source "$here/../../scripts/common.sh"
+build_dir="$(cd "${1:-$ARDEL_ROOT/build/bench}" && pwd)"
+items="${2:-1000000}"
+exe="$build_dir/bench/layout_pdf/layout_pdf_bench"
+[ -x "$exe" ] || { echo "build the target layout_pdf_bench in $build_dir first" >&2; exit 2; }
+
+pg_start "$build_dir/bench-layout-pg"
+export ARDEL_ROLE_PASSWORD="${ARDEL_ROLE_PASSWORD:-$(head -c 18 /dev/urandom | base64 | tr -dc 'A-Z0-9' | head -c 20)X}"
+db="bench_layout_$items"
+"$ARDEL_ROOT/hostdb/load.sh" "$db" >/dev/null
+"$ARDEL_ROOT/hostdb/generate.sh" "$db" "$items"
+psql -X -q -d "$db" -c "vacuum analyze"
+echo "== $items items"
+PGDATABASE="$db" QT_QPA_PLATFORM=offscreen "$exe" 01/06/2026 30/06/2026
