@@ -216,6 +216,17 @@ int main(int argc, char **argv)
         for (const auto &p : words.pages)
             wordCount += qsizetype(p.size());
 
+        // Where the time goes: the fill alone, pages made and dropped.
+        struct DropSink : re::PageSink
+        {
+            void addPage(re::Page &&) override {}
+        } drop;
+        run.queryInRun = 0;
+        QElapsedTimer tfill;
+        tfill.start();
+        run.report->run(drop);
+        const double fill = tfill.nsecsElapsed() / 1e9 - run.queryInRun;
+
         run.queryInRun = 0;
         QElapsedTimer te;
         te.start();
@@ -234,6 +245,7 @@ int main(int argc, char **argv)
                     pages / tf, size("floor.pdf") / 1024);
         std::printf("  engine (layout fill + PDF):            %.2f s, %.1f pages/s, %lld KiB\n", engine,
                     pages / engine, size("engine.pdf") / 1024);
+        std::printf("    of which the fill alone (no painting):  %.2f s\n", fill);
         const double ratio = engine / tf;
         std::printf("  ratio engine/floor: %.2f (goal <= 1.50) %s\n", ratio, ratio <= 1.5 ? "OK" : "OVER");
 
