@@ -76,3 +76,12 @@ pg_stop() {
     _pg_as_owner "$ARDEL_PG_BIN/pg_ctl" -D "$ARDEL_PG_DIR/data" -m fast -w stop >/dev/null 2>&1 || true
   fi
 }
+
+# demo_year_db <db> <items>: a fresh database with the host schema and a
+# generated demo year, analysed, on the server pg_start started. Benchmarks
+# use it so that every one measures the same data.
+demo_year_db() {
+  "$ARDEL_ROOT/hostdb/load.sh" "$1" >/dev/null
+  "$ARDEL_ROOT/hostdb/generate.sh" "$1" "$2"
+  psql -X -q -d "$1" -c "vacuum analyze"
+}

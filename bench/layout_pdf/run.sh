@@ -15,8 +15,6 @@ exe="$build_dir/bench/layout_pdf/layout_pdf_bench"
 pg_start "$build_dir/bench-layout-pg"
 export ARDEL_ROLE_PASSWORD="${ARDEL_ROLE_PASSWORD:-$(head -c 18 /dev/urandom | base64 | tr -dc 'A-Z0-9' | head -c 20)X}"
 db="bench_layout_$items"
-"$ARDEL_ROOT/hostdb/load.sh" "$db" >/dev/null
-"$ARDEL_ROOT/hostdb/generate.sh" "$db" "$items"
-psql -X -q -d "$db" -c "vacuum analyze"
+demo_year_db "$db" "$items"
 echo "== $items items"
 PGDATABASE="$db" QT_QPA_PLATFORM=offscreen "$exe" 01/06/2026 30/06/2026

@@ -19,9 +19,7 @@ export ARDEL_ROLE_PASSWORD="${ARDEL_ROLE_PASSWORD:-$(head -c 18 /dev/urandom | b
 status=0
 for n in "${sizes[@]}"; do
   db="bench_queries_$n"
-  "$ARDEL_ROOT/hostdb/load.sh" "$db" >/dev/null
-  "$ARDEL_ROOT/hostdb/generate.sh" "$db" "$n"
-  psql -X -q -d "$db" -c "vacuum analyze"
+  demo_year_db "$db" "$n"
   echo "== $n items"
   "$exe" "dbname=$db" || status=1
 done
