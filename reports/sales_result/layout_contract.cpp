@@ -1,6 +1,8 @@
 #include "reports/sales_result/layout_contract.h"
 
 #include "printing/engine/report.h"
+#include "reports/sales_result/form_state.h"
+#include "session/db/query.h"
 
 #include <stdexcept>
 
@@ -101,6 +103,44 @@ void applyPriceColumn(LayoutSet &layouts, bool exibeTabelaPreco)
         component<reportengine::DBText>(r, c.field).setField(
             exibeTabelaPreco ? QStringLiteral("NUMERO_TABELA") : QStringLiteral("CIFRA_CONVERSAO"));
     }
+}
+
+QString openVariantQueries(RunContext &ctx)
+{
+    const FormState &s = ctx.state();
+    auto open = [&](const char *name) -> db::Query & {
+        return ctx.AbrirConsulta(ctx.query(QString::fromLatin1(name)), s.cxDataInicial, s.cxDataFinal);
+    };
+    switch (s.rdgTipoRel) {
+    case 0: {
+        // The analytic layout filters the returns by day while printing: a
+        // filter left from the last run would hide the other days.
+        db::Query &dev = ctx.query(QStringLiteral("Q_Devolucoes"));
+        dev.close();
+        dev.setFilter(QString());
+        dev.setFiltered(false);
+        const bool vendas = !open("Q_Relatorio").isEmpty();
+        const bool devolucoes = !open("Q_Devolucoes").isEmpty();
+        if (vendas)
+            return QString::fromLatin1(PPR_ResultadoVenda);
+        return devolucoes ? QString::fromLatin1(ppReportDevAnalitico) : QString();
+    }
+    case 1: {
+        const bool vendas = !open("Q_RelatorioSintetico").isEmpty();
+        open("Q_ResumoFaturamento");
+        if (vendas)
+            return QString::fromLatin1(PPR_ResultadoVendaSintetico);
+        return open("Q_DevolucaoSintetico").isEmpty() ? QString() : QString::fromLatin1(ppReportDevSintetico);
+    }
+    case 2:
+        if (!open("Q_RelatorioSinteticoCliente").isEmpty())
+            return QString::fromLatin1(PPR_ResultadoVendaSinteticoCliente);
+        return open("Q_DevolucaoSinteticoCliente").isEmpty() ? QString()
+                                                              : QString::fromLatin1(ppReportDevSinteticoCliente);
+    case 3:
+        return open("Q_RelatorioSomenteResumo").isEmpty() ? QString() : QString::fromLatin1(PPR_ResultadoVendaResumo);
+    }
+    throw std::invalid_argument("unknown report variant " + std::to_string(s.rdgTipoRel));
 }
 
 } // namespace ardel::sales_result

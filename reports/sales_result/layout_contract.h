@@ -93,6 +93,13 @@ public:
     virtual db::Query &AbrirConsulta(db::Query &q, const QDate &dataInicial, const QDate &dataFinal) = 0;
 };
 
+// Opens the variant's queries (state().rdgTipoRel) through ctx for the
+// state's period and names the layout to print: the variant's own, or its
+// returns-only stand-in when it has no sales. Empty when there is nothing to
+// print. Clears the returns' filter before an analytic run. Throws
+// std::invalid_argument for an unknown variant; database errors propagate.
+QString openVariantQueries(RunContext &ctx);
+
 // Where a run sends its chosen layout. The form's own output previews or
 // prints; tests record the choice.
 class ReportOutput

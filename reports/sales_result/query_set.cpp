@@ -43,47 +43,10 @@ QString prepareRun(QuerySet &queries, LayoutSet &layouts)
     const FormState &s = queries.state();
     applyHeaderTexts(layouts, s.EmpresasCabecalho, s.LinhaProdutoCabecalho, s.TabelaPrecoCabecalho);
     applyPriceColumn(layouts, s.CkBExibiTabelaPreco);
-    const QDate from = s.cxDataInicial, to = s.cxDataFinal;
-    auto open = [&](const char *name) -> db::Query & {
-        return queries.AbrirConsulta(queries.query(QString::fromLatin1(name)), from, to);
-    };
-    auto noData = [] { return std::runtime_error("Não há dados para a Impressão do Relatório!"); };
-    switch (s.rdgTipoRel) {
-    case 0: {
-        db::Query &devolucoes = queries.query(QStringLiteral("Q_Devolucoes"));
-        devolucoes.close();
-        devolucoes.setFilter(QString());
-        devolucoes.setFiltered(false);
-        const bool vendas = !open("Q_Relatorio").isEmpty();
-        const bool retornos = !open("Q_Devolucoes").isEmpty();
-        if (vendas)
-            return QString::fromLatin1(PPR_ResultadoVenda);
-        if (retornos)
-            return QString::fromLatin1(ppReportDevAnalitico);
-        throw noData();
-    }
-    case 1: {
-        const bool vendas = !open("Q_RelatorioSintetico").isEmpty();
-        open("Q_ResumoFaturamento");
-        if (vendas)
-            return QString::fromLatin1(PPR_ResultadoVendaSintetico);
-        if (!open("Q_DevolucaoSintetico").isEmpty())
-            return QString::fromLatin1(ppReportDevSintetico);
-        throw noData();
-    }
-    case 2:
-        if (!open("Q_RelatorioSinteticoCliente").isEmpty())
-            return QString::fromLatin1(PPR_ResultadoVendaSinteticoCliente);
-        if (!open("Q_DevolucaoSinteticoCliente").isEmpty())
-            return QString::fromLatin1(ppReportDevSinteticoCliente);
-        throw noData();
-    case 3:
-        if (!open("Q_RelatorioSomenteResumo").isEmpty())
-            return QString::fromLatin1(PPR_ResultadoVendaResumo);
-        throw noData();
-    default:
-        throw std::invalid_argument("unknown variant " + std::to_string(s.rdgTipoRel));
-    }
+    const QString layout = openVariantQueries(queries);
+    if (layout.isEmpty())
+        throw std::runtime_error("Não há dados para a Impressão do Relatório!");
+    return layout;
 }
 
 } // namespace ardel::sales_result

@@ -231,46 +231,10 @@ void SalesResultRun::fillPriceTables(FormUi &ui)
 
 QString SalesResultRun::openVariant(FormUi &ui)
 {
-    const QDate de = m_state.cxDataInicial;
-    const QDate ate = m_state.cxDataFinal;
-    auto open = [&](const char *name) -> db::Query & { return AbrirConsulta(query(QString::fromLatin1(name)), de, ate); };
-    switch (m_state.rdgTipoRel) {
-    case 0: {
-        // The analytic layout filters the returns by day while printing: a
-        // filter left from the last run would hide the other days.
-        db::Query &dev = query(QStringLiteral("Q_Devolucoes"));
-        dev.close();
-        dev.setFilter(QString());
-        dev.setFiltered(false);
-        const bool vendas = !open("Q_Relatorio").isEmpty();
-        const bool devolucoes = !open("Q_Devolucoes").isEmpty();
-        if (vendas)
-            return QString::fromLatin1(PPR_ResultadoVenda);
-        if (!devolucoes)
-            noData(ui);
-        return QString::fromLatin1(ppReportDevAnalitico);
-    }
-    case 1: {
-        const bool vendas = !open("Q_RelatorioSintetico").isEmpty();
-        open("Q_ResumoFaturamento");
-        if (vendas)
-            return QString::fromLatin1(PPR_ResultadoVendaSintetico);
-        if (open("Q_DevolucaoSintetico").isEmpty())
-            noData(ui);
-        return QString::fromLatin1(ppReportDevSintetico);
-    }
-    case 2:
-        if (!open("Q_RelatorioSinteticoCliente").isEmpty())
-            return QString::fromLatin1(PPR_ResultadoVendaSinteticoCliente);
-        if (open("Q_DevolucaoSinteticoCliente").isEmpty())
-            noData(ui);
-        return QString::fromLatin1(ppReportDevSinteticoCliente);
-    case 3:
-        if (open("Q_RelatorioSomenteResumo").isEmpty())
-            noData(ui);
-        return QString::fromLatin1(PPR_ResultadoVendaResumo);
-    }
-    throw std::invalid_argument("unknown report variant " + std::to_string(m_state.rdgTipoRel));
+    const QString layout = openVariantQueries(*this);
+    if (layout.isEmpty())
+        noData(ui);
+    return layout;
 }
 
 } // namespace ardel::sales_result
