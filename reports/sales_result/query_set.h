@@ -1,7 +1,7 @@
 #pragma once
 
-// The report's queries by name with a state snapshot: what a run without
-// the report window works with (the command-line tool, tests).
+// The report's queries by name with a state snapshot: what every run works
+// with (the form's run builds on it; the command-line tool and tests use it alone).
 
 #include "reports/sales_result/form_state.h"
 #include "reports/sales_result/layout_contract.h"

@@ -47,29 +47,9 @@ bool listed(const QString &memo)
 
 } // namespace
 
-SalesResultRun::SalesResultRun(const QString &databaseName)
-{
-    for (const QString &name : queryNames()) {
-        auto q = std::make_unique<db::Query>(databaseName);
-        loadQuery(*q, name);
-        m_queries.emplace(name.toLower(), std::move(q));
-    }
-}
+SalesResultRun::SalesResultRun(const QString &databaseName) : QuerySet(FormState(), databaseName) {}
 
 SalesResultRun::~SalesResultRun() = default;
-
-db::Query &SalesResultRun::query(const QString &name)
-{
-    const auto it = m_queries.find(name.toLower());
-    if (it == m_queries.end())
-        throw std::invalid_argument("unknown query: " + name.toStdString());
-    return *it->second;
-}
-
-db::Query &SalesResultRun::AbrirConsulta(db::Query &q, const QDate &dataInicial, const QDate &dataFinal)
-{
-    return m_state.params().AbrirConsulta(q, dataInicial, dataFinal);
-}
 
 void SalesResultRun::execute(FormState &state, bool print, FormUi &ui, LayoutSet &layouts, ReportOutput &output)
 {

@@ -9,6 +9,7 @@
 #include "reports/sales_result/form_state.h"
 #include "reports/sales_result/form_ui.h"
 #include "reports/sales_result/layout_contract.h"
+#include "reports/sales_result/query_set.h"
 
 #include <QString>
 
@@ -23,7 +24,7 @@ namespace ardel::sales_result {
 
 // Owns one query per statement of the report, on the form's connection, and
 // serves the layouts' band handlers while a layout prints.
-class SalesResultRun final : public RunContext
+class SalesResultRun final : public QuerySet
 {
 public:
     explicit SalesResultRun(const QString &databaseName = QStringLiteral("Data_Base"));
@@ -44,10 +45,8 @@ public:
     // run and after a run that stopped.
     QString chosenLayout() const { return m_layout; }
 
-    // The state of the last run, its run values included.
-    const FormState &state() const override { return m_state; }
-    db::Query &query(const QString &name) override;
-    db::Query &AbrirConsulta(db::Query &q, const QDate &dataInicial, const QDate &dataFinal) override;
+    // state() is the state of the last run, its run values included;
+    // query() and AbrirConsulta come from QuerySet.
 
 private:
     void checkPanel(FormUi &ui);
@@ -56,9 +55,8 @@ private:
     void fillPriceTables(FormUi &ui);
     QString openVariant(FormUi &ui);
 
-    FormState m_state;
+    FormState &m_state = QuerySet::state();
     QString m_layout;
-    std::map<QString, std::unique_ptr<db::Query>> m_queries; // by lower-case name
 };
 
 } // namespace ardel::sales_result
