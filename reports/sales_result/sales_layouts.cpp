@@ -7,6 +7,7 @@
 #include "reports/sales_result/header_captions.h"
 #include "reports/sales_result/query_catalog.h"
 #include "reports/sales_result/report_params.h"
+#include "reports/sales_result/synthetic_layouts.h"
 #include "session/db/query.h"
 
 #include <QFile>
@@ -97,6 +98,9 @@ SalesLayouts::SalesLayouts(RunContext &context) : m_ctx(context)
     }
     installAnalytic(*m_reports.at(QString::fromLatin1(PPR_ResultadoVenda)));
     installSummaryOnly(*m_reports.at(QString::fromLatin1(PPR_ResultadoVendaResumo)));
+    installSynthetic(*m_reports.at(QString::fromLatin1(PPR_ResultadoVendaSintetico)), m_ctx, m_abriuResumos);
+    installSyntheticByClient(*m_reports.at(QString::fromLatin1(PPR_ResultadoVendaSinteticoCliente)), m_ctx,
+                             m_abriuResumos);
 }
 
 SalesLayouts::~SalesLayouts() = default;
