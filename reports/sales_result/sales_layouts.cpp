@@ -97,6 +97,7 @@ SalesLayouts::SalesLayouts(RunContext &context) : m_ctx(context)
     }
     installAnalytic(*m_reports.at(QString::fromLatin1(PPR_ResultadoVenda)));
     installSummaryOnly(*m_reports.at(QString::fromLatin1(PPR_ResultadoVendaResumo)));
+    installReturnsOnly();
 }
 
 SalesLayouts::~SalesLayouts() = default;
