@@ -344,15 +344,19 @@ void ReturnsLayoutsTest::placesEveryColumnAndFigure()
     const pdfwords::Doc doc = print(queries, set, QString::fromLatin1(lay.name), &chosen);
     // The period has no sales: the variant's returns-only statement prints.
     QCOMPARE(chosen, QString::fromLatin1(lay.name));
-    QCOMPARE(doc.pageCount(), 1);
+    QVERIFY(doc.pageCount() >= 1);
     auto right = [&](const char *field) { return lay.cols.at(QString::fromLatin1(field)).right(); };
 
     // Under the frame, the silver bar; the frame's values come from the
     // returns statement.
     const QVector<Pos> bar = linesStarting(doc, s("Devoluções / Bonificações"));
-    QCOMPARE(bar.size(), 1);
-    QVERIFY2(std::abs(bar[0].y - (kLeft + 50.2 + 2.2)) <= 0.6, qPrintable(QString::number(bar[0].y - kLeft)));
-    QVERIFY(std::abs(doc.lineAt(1, bar[0].y).first().xMin - (kLeft + 1)) <= kTol);
+    QCOMPARE(bar.size(), doc.pageCount()); // in the page header
+    for (const Pos &p : bar) {
+        const pdfwords::Word barWord = doc.lineAt(p.page, p.y).first();
+        QVERIFY2(barWord.yMin >= kLeft + 50.2 - kTol && barWord.yMax <= kLeft + 54.6 + kTol,
+                 qPrintable(QString::number(barWord.yMin - kLeft)));
+        QVERIFY(std::abs(barWord.xMin - (kLeft + 1)) <= kTol);
+    }
     QVERIFY(doc.pageText(1).contains(s("Período: 20/03/2026 a 22/03/2026")));
     QVERIFY(doc.pageText(1).contains(s("Agente: <Todos>")));
     QVERIFY(doc.pageText(1).contains(s("Moeda: R$ - Real")));
@@ -401,17 +405,17 @@ void ReturnsLayoutsTest::placesEveryColumnAndFigure()
 
     // Every line of the statement in its order, with the totals of each
     // group as it closes (innermost first) and the period's at the end.
-    QStringList printed;
+    // A group header repeated on a new page may come in between.
     int lineNo = 0;
-    std::map<QString, int> seen;
-    auto next = [&](const QString &start) {
-        const QVector<Pos> all = linesStarting(doc, start);
-        const int k = seen[start]++;
-        return k < all.size() ? all[k] : Pos{};
-    };
     Pos previous;
+    auto next = [&](const QString &start) {
+        for (const Pos &p : linesStarting(doc, start))
+            if (previous < p)
+                return p;
+        return Pos{};
+    };
     auto inOrder = [&](Pos p, const QString &what) {
-        QVERIFY2(previous < p, qPrintable(what + QStringLiteral(" out of order")));
+        QVERIFY2(p.valid(), qPrintable(what + QStringLiteral(" not printed in its place")));
         previous = p;
     };
     const int levels = int(lay.groups.size());
@@ -444,6 +448,8 @@ void ReturnsLayoutsTest::placesEveryColumnAndFigure()
             const QString value = dev.v(r, lay.groups[g].toLatin1());
             const QString header = g == 2 ? s("Cliente: ") + value : value;
             inOrder(next(header), header);
+            if (QTest::currentTestFailed())
+                return;
         }
         const QString code = fmt(dev.v(r, "CODIGO_PRODUTO"), nullptr);
         const Pos at = next(code + u' ');
