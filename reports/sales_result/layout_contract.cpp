@@ -105,6 +105,22 @@ void applyPriceColumn(LayoutSet &layouts, bool exibeTabelaPreco)
     }
 }
 
+namespace {
+
+// A billing day with only returns or bonuses comes out of the analytic
+// statement as a placeholder row ("Não há vendas nesta data") without an
+// operation category: such rows are no sales.
+bool hasSales(db::Query &relatorio)
+{
+    bool found = false;
+    for (relatorio.first(); !found && !relatorio.eof(); relatorio.next())
+        found = !relatorio.fieldByName(QStringLiteral("OPERACAO_CATEGORIA")).isNull();
+    relatorio.first();
+    return found;
+}
+
+} // namespace
+
 QString openVariantQueries(RunContext &ctx)
 {
     const FormState &s = ctx.state();
@@ -119,7 +135,7 @@ QString openVariantQueries(RunContext &ctx)
         dev.close();
         dev.setFilter(QString());
         dev.setFiltered(false);
-        const bool vendas = !open("Q_Relatorio").isEmpty();
+        const bool vendas = hasSales(open("Q_Relatorio"));
         const bool devolucoes = !open("Q_Devolucoes").isEmpty();
         if (vendas)
             return QString::fromLatin1(PPR_ResultadoVenda);

@@ -95,9 +95,11 @@ public:
 
 // Opens the variant's queries (state().rdgTipoRel) through ctx for the
 // state's period and names the layout to print: the variant's own, or its
-// returns-only stand-in when it has no sales. Empty when there is nothing to
-// print. Clears the returns' filter before an analytic run. Throws
-// std::invalid_argument for an unknown variant; database errors propagate.
+// returns-only stand-in when it has no sales but has returns (the analytic
+// statement's placeholder rows of days with only returns are no sales).
+// Empty when there is nothing to print. Clears the returns' filter before
+// an analytic run. Throws std::invalid_argument for an unknown variant;
+// database errors propagate.
 QString openVariantQueries(RunContext &ctx);
 
 // Where a run sends its chosen layout. The form's own output previews or

@@ -101,6 +101,7 @@ SalesLayouts::SalesLayouts(RunContext &context) : m_ctx(context)
     installSynthetic(*m_reports.at(QString::fromLatin1(PPR_ResultadoVendaSintetico)), m_ctx, m_abriuResumos);
     installSyntheticByClient(*m_reports.at(QString::fromLatin1(PPR_ResultadoVendaSinteticoCliente)), m_ctx,
                              m_abriuResumos);
+    installReturnsOnly();
 }
 
 SalesLayouts::~SalesLayouts() = default;

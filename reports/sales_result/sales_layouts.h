@@ -47,6 +47,8 @@ public:
 private:
     void installAnalytic(reportengine::Report &r);
     void installSummaryOnly(reportengine::Report &r);
+    // The three returns-only layouts (returns_layouts.cpp).
+    void installReturnsOnly();
 
     RunContext &m_ctx;
     std::map<QString, std::unique_ptr<reportengine::Pipeline>> m_pipelines;

@@ -4,8 +4,9 @@
 //                       --from dd/mm/yyyy --to dd/mm/yyyy --out file.pdf
 //                       [--warehouse N] [--currency N] [--quotation-date dd/mm/yyyy]
 // Converts to the currency at the quotation of the given date (default: the
-// last day of the period), sales and transfers, returns by reason. Prints
-// the file written and the layout it used.
+// last day of the period), sales and transfers, returns by reason. A period
+// with returns but no sales prints the variant's returns-only statement, as
+// the form does. Prints the file written and the layout it used.
 
 #include "printing/engine/report.h"
 #include "reports/sales_result/query_set.h"

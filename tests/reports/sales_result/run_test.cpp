@@ -555,9 +555,10 @@ private slots:
 
     // Sales, returns only, neither: the variant's layout, its returns-only
     // stand-in or the no-data box; a second run chooses the same. The
-    // analytic statement gives a day with only returns a placeholder row
-    // and the summary lists a line with only returns, so both keep their
-    // own layout then; a return on a returned note has no placeholder day.
+    // analytic statement gives a day with only returns a placeholder row,
+    // which is no sale; the summary lists a line with only returns, so it
+    // keeps its own layout then; a return on a returned note has no
+    // placeholder day.
     void variantMatrix_data()
     {
         QTest::addColumn<int>("variant");
@@ -568,7 +569,7 @@ private slots:
         const char *const names[] = {"analytic", "synthetic", "by client", "summary"};
         const QString withSales[] = {PPR_ResultadoVenda, PPR_ResultadoVendaSintetico,
                                      PPR_ResultadoVendaSinteticoCliente, PPR_ResultadoVendaResumo};
-        const QString returnsOnly[] = {PPR_ResultadoVenda, ppReportDevSintetico, ppReportDevSinteticoCliente,
+        const QString returnsOnly[] = {ppReportDevAnalitico, ppReportDevSintetico, ppReportDevSinteticoCliente,
                                        PPR_ResultadoVendaResumo};
         for (int v = 0; v < 4; ++v) {
             QTest::addRow("%s, sales and returns", names[v]) << v << true << true << "N" << withSales[v];
@@ -597,6 +598,9 @@ private slots:
             const bool ran = run(f, i == 1);
             QCOMPARE(ran, !layout.isEmpty());
             QCOMPARE(run.run.chosenLayout(), layout);
+            // The placeholder rows are there and still do not count as sales.
+            if (variant == 0 && !vendas && devolucoes && situacao == QLatin1String("N"))
+                QVERIFY(!run.run.query(s("Q_Relatorio")).isEmpty());
             if (layout.isEmpty()) {
                 QCOMPARE(describe(run.ui.dialogs),
                          describe({information("Não há dados para a Impressão do Relatório!")}));

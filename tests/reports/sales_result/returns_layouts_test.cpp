@@ -1,0 +1,649 @@
+// The returns-only statements, printed when a period has returns but no
+// sales, over a small fixture on the real server and read back from their
+// PDF: where every column sits, that every figure is the returns
+// statement's (lines, totals per type, reason and client, the period), the
+// reason option, the sale-type boxes and a reprint.
+
+#include "tests/reports/sales_result/fixture.h"
+
+#include "printing/engine/displayformat.h"
+#include "printing/engine/report.h"
+#include "reports/sales_result/query_set.h"
+#include "reports/sales_result/sales_layouts.h"
+#include "tests/printing/engine/pdfwords.h"
+
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <cmath>
+
+using namespace salesfx;
+using namespace ardel::sales_result;
+namespace re = reportengine;
+
+namespace {
+
+const double kLeft = 6.35; // the page margin: layouts place from here
+const double kTol = 0.3;   // mm
+const char *M0 = "#,0;-#,0";
+const char *M2 = "#,0.00;-#,0.00";
+const char *M3 = "#,0.000;-#,0.000";
+
+QString s(const char *t)
+{
+    return QString::fromUtf8(t);
+}
+
+QString fmt(const QString &value, const char *format)
+{
+    if (value == QLatin1String("<null>"))
+        return {};
+    const re::Decimal d = re::Decimal::fromString(value);
+    return format ? re::NumberFormat(QString::fromLatin1(format)).format(d) : re::plainNumberText(d);
+}
+
+QString fmt(const re::Decimal &value, const char *format)
+{
+    return re::NumberFormat(QString::fromLatin1(format)).format(value);
+}
+
+struct Col
+{
+    double left, width;
+    double right() const { return left + width; }
+};
+
+// One returns-only layout: its variant, its statement and its columns as
+// the layout places them.
+struct Layout
+{
+    int variant;
+    const char *name;
+    const char *query;
+    std::map<QString, Col> cols;
+    QStringList groups; // fields of its groups, outermost first
+};
+
+const std::vector<Layout> &layouts()
+{
+    static const std::vector<Layout> all = {
+        {0,
+         ppReportDevAnalitico,
+         "Q_Devolucoes",
+         {{s("CODIGO_PRODUTO"), {0.0, 9.8}},       {s("DESCRICAO_PRODUTO"), {10.3, 36.0}},
+          {s("QUANTIDADE"), {48.7, 10.8}},         {s("PESO"), {60.6, 16.7}},
+          {s("PESO_MEDIO"), {78.1, 12.2}},         {s("CIFRA_CONVERSAO"), {91.3, 12.2}},
+          {s("PRECO"), {104.2, 12.2}},             {s("VENDA_BRUTA"), {117.2, 16.9}},
+          {s("FRETE"), {134.4, 12.2}},             {s("COMISSAO"), {146.8, 14.3}},
+          {s("ICMS"), {161.4, 14.3}},              {s("PIS_COFINS"), {177.0, 11.9}},
+          {s("STIPI"), {190.0, 10.1}},             {s("DESPESAS_ACESSORIAS"), {214.3, 14.6}},
+          {s("TOTAL_VENDA_LIQUIDA"), {230.2, 15.3}}, {s("CUSTO"), {250.8, 6.9}},
+          {s("CUSTO_TOTAL"), {259.3, 12.2}}},
+         {s("DESCRICAO_TIPO"), s("MOTIVO_DEVOLUCAO_BO")}},
+        {1,
+         ppReportDevSintetico,
+         "Q_DevolucaoSintetico",
+         {{s("CODIGO_PRODUTO"), {0.0, 9.8}},       {s("DESCRICAO_PRODUTO"), {10.8, 41.5}},
+          {s("QUANTIDADE"), {54.2, 10.8}},         {s("PESO"), {66.1, 16.7}},
+          {s("PESO_MEDIO"), {83.6, 12.2}},         {s("CIFRA_CONVERSAO"), {97.4, 6.6}},
+          {s("PRECO"), {106.1, 12.2}},             {s("VENDA_BRUTA"), {119.1, 16.9}},
+          {s("FRETE"), {136.5, 12.2}},             {s("COMISSAO"), {149.0, 14.3}},
+          {s("ICMS"), {163.5, 14.3}},              {s("PIS_COFINS"), {179.4, 11.9}},
+          {s("STIPI"), {192.6, 10.1}},             {s("DESPESAS_ACESSORIAS"), {216.7, 10.1}},
+          {s("TOTAL_VENDA_LIQUIDA"), {227.8, 15.3}}, {s("CUSTO"), {245.0, 10.3}},
+          {s("CUSTO_TOTAL"), {256.9, 12.7}}},
+         {s("DESCRICAO_TIPO"), s("MOTIVO_DEVOLUCAO_BO")}},
+        {2,
+         ppReportDevSinteticoCliente,
+         "Q_DevolucaoSinteticoCliente",
+         {{s("CODIGO_PRODUTO"), {0.0, 9.8}},       {s("DESCRICAO_PRODUTO"), {10.8, 41.5}},
+          {s("QUANTIDADE"), {54.2, 10.8}},         {s("PESO"), {66.1, 16.7}},
+          {s("PESO_MEDIO"), {83.6, 12.2}},         {s("CIFRA_CONVERSAO"), {99.0, 6.6}},
+          {s("PRECO"), {106.1, 12.2}},             {s("VENDA_BRUTA"), {118.8, 16.9}},
+          {s("FRETE"), {136.3, 12.2}},             {s("COMISSAO"), {148.7, 14.3}},
+          {s("ICMS"), {163.5, 14.3}},              {s("PIS_COFINS"), {179.1, 11.9}},
+          {s("STIPI"), {192.4, 10.1}},             {s("DESPESAS_ACESSORIAS"), {216.7, 10.1}},
+          {s("TOTAL_VENDA_LIQUIDA"), {227.8, 15.3}}, {s("CUSTO"), {245.0, 10.3}},
+          {s("CUSTO_TOTAL"), {256.9, 12.7}}},
+         {s("DESCRICAO_TIPO"), s("MOTIVO_DEVOLUCAO_BO"), s("DESCRICAO_CLIENTE")}},
+    };
+    return all;
+}
+
+const Layout &layoutOf(int variant)
+{
+    return layouts().at(size_t(variant));
+}
+
+// Detail columns after code and description, left to right, with formats.
+const struct
+{
+    const char *field, *format;
+} kDetail[] = {{"QUANTIDADE", M0},  {"PESO", M3},
+               {"PESO_MEDIO", M2},  {"CIFRA_CONVERSAO", nullptr},
+               {"PRECO", M3},       {"VENDA_BRUTA", M2},
+               {"FRETE", M3},       {"COMISSAO", M3},
+               {"ICMS", M2},        {"PIS_COFINS", M2},
+               {"STIPI", M2},       {"DESPESAS_ACESSORIAS", M2},
+               {"TOTAL_VENDA_LIQUIDA", M2}, {"CUSTO", M3},
+               {"CUSTO_TOTAL", M2}};
+
+// The sums of a group or of the period: the field summed, the column it
+// prints under, whether it is an average.
+const struct
+{
+    const char *field, *column, *format;
+    bool average;
+} kSums[] = {{"QUANTIDADE", "QUANTIDADE", M0, false},
+             {"PESO", "PESO", M3, false},
+             {"PESO_MEDIO", "PESO_MEDIO", M2, true},
+             {"VENDA_BRUTA", "VENDA_BRUTA", M2, false},
+             {"FRETE", "FRETE", M3, false},
+             {"COMISSAO", "COMISSAO", M3, false},
+             {"ICMS", "ICMS", M2, false},
+             {"PIS_COFINS", "PIS_COFINS", M2, false},
+             {"STIPI", "STIPI", M2, false},
+             {"DESPESAS_ACESSORIAS", "DESPESAS_ACESSORIAS", M2, false},
+             {"VENDA_LIQUIDA", "TOTAL_VENDA_LIQUIDA", M2, false},
+             {"CUSTO_TOTAL", "CUSTO_TOTAL", M2, false}};
+
+struct Cell
+{
+    QString text;
+    double edge;
+    bool left = false;
+};
+
+struct Pos
+{
+    int page = 0;
+    double y = 0;
+    bool valid() const { return page > 0; }
+    bool operator<(const Pos &o) const { return page != o.page ? page < o.page : y < o.y - 0.8; }
+};
+
+// A printed line, left to right, against the cells expected on it: the
+// texts, and each cell's aligned edge within the tolerance.
+void checkLine(const pdfwords::Doc &doc, Pos at, const QString &caption, const QVector<Cell> &cells,
+               const QString &what)
+{
+    QVERIFY2(at.valid(), qPrintable(what));
+    const QVector<pdfwords::Word> words = doc.lineAt(at.page, at.y);
+    QStringList expectedText, printedText;
+    for (const pdfwords::Word &w : words)
+        printedText << w.text;
+    if (!caption.isEmpty())
+        expectedText << caption;
+    for (const Cell &c : cells)
+        if (!c.text.isEmpty())
+            expectedText << c.text;
+    QVERIFY2(printedText.join(u' ') == expectedText.join(u' '),
+             qPrintable(what + QStringLiteral(": '%1' printed, '%2' expected")
+                                   .arg(printedText.join(u' '), expectedText.join(u' '))));
+    int k = caption.isEmpty() ? 0 : int(caption.count(u' ') + 1);
+    for (const Cell &c : cells) {
+        if (c.text.isEmpty())
+            continue;
+        const int n = int(c.text.count(u' ') + 1);
+        const pdfwords::Word &first = words[k], &last = words[k + n - 1];
+        k += n;
+        const double got = c.left ? first.xMin : last.xMax;
+        QVERIFY2(std::abs(got - (kLeft + c.edge)) <= kTol,
+                 qPrintable(QStringLiteral("%1: '%2' at %3, expected %4").arg(what, c.text).arg(got - kLeft).arg(c.edge)));
+    }
+}
+
+// The lines that start with the given words, in reading order.
+QVector<Pos> linesStarting(const pdfwords::Doc &doc, const QString &start)
+{
+    QVector<Pos> out;
+    for (const pdfwords::Word &w : doc.words) {
+        const Pos here{w.page, w.yMid()};
+        bool seen = false;
+        for (const Pos &p : out)
+            seen = seen || (p.page == here.page && std::abs(p.y - here.y) < 0.8);
+        if (!seen && doc.lineText(w.page, w.yMid()).startsWith(start))
+            out << here;
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+// A period of March 2026 with returns and bonuses only.
+FormState returnsState(int variant)
+{
+    FormState st;
+    st.rdgTipoRel = variant;
+    st.cxDataInicial = QDate(2026, 3, 20);
+    st.cxDataFinal = QDate(2026, 3, 22);
+    st.cxDataInicialText = s("20/03/2026");
+    st.cxDataFinalText = s("22/03/2026");
+    st.dbeAlmoxarifado = 1;
+    st.rgMoeda = 0;
+    st.edtFiltrarMoeda = 1;
+    st.txtFiltrarMoeda = s("Real");
+    st.rdjVendas = 0;
+    st.ckbQuebraMotivoDevolucao = true;
+    st.EmpresasCabecalho = s("<Todas>");
+    st.LinhaProdutoCabecalho = s("<Todos>");
+    st.TabelaPrecoCabecalho = s("<Todas>");
+    return st;
+}
+
+} // namespace
+
+class ReturnsLayoutsTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<Db> m_db;
+    QTemporaryDir m_dir;
+
+    QString pdf(const QString &name) const
+    {
+        const QString keep = qEnvironmentVariable("LAYOUT_TEST_OUT");
+        return (keep.isEmpty() ? m_dir.path() : keep) + u'/' + name + QStringLiteral(".pdf");
+    }
+
+    pdfwords::Doc print(QuerySet &queries, SalesLayouts &layouts, const QString &name, QString *layout = nullptr)
+    {
+        const QString chosen = prepareRun(queries, layouts);
+        if (layout)
+            *layout = chosen;
+        layouts.report(chosen)->writePdf(pdf(name));
+        return pdfwords::read(pdf(name));
+    }
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase() { m_db.reset(); }
+    void placesEveryColumnAndFigure_data();
+    void placesEveryColumnAndFigure();
+    void reasonOptionOffPrintsNoReasonBands_data();
+    void reasonOptionOffPrintsNoReasonBands();
+    void headerMarkedOnceARun_data();
+    void headerMarkedOnceARun();
+    void twoPrintsGiveTheSameWords();
+};
+
+void ReturnsLayoutsTest::initTestCase()
+{
+    QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
+    QVERIFY(m_dir.isValid());
+    m_db = std::make_unique<Db>();
+    // A sale on 10/03, then 20/03 to 22/03 with only returns and a bonus:
+    // two reasons and a return without one, two clients under one reason.
+    m_db->note({.seq = 1, .data = s("2026-03-10 10:00")});
+    m_db->note({.seq = 11, .data = s("2026-03-20 00:00"), .opcat = s("D"), .motivo = 1});
+    m_db->note({.seq = 12,
+                .data = s("2026-03-21 00:00"),
+                .opcat = s("D"),
+                .cliente = 200,
+                .representante = 20,
+                .pedido = 600,
+                .motivo = 2});
+    m_db->note({.seq = 13, .data = s("2026-03-21 00:00"), .opcat = s("B")});
+    m_db->note({.seq = 14, .data = s("2026-03-22 00:00"), .opcat = s("D"), .cliente = 200, .representante = 20,
+                .pedido = 600});
+    m_db->note({.seq = 15,
+                .data = s("2026-03-22 00:00"),
+                .opcat = s("D"),
+                .cliente = 200,
+                .representante = 20,
+                .pedido = 600,
+                .motivo = 1});
+    m_db->item({.nota = 1, .produto = 1, .qtd = s("10"), .peso = s("100"), .valor = s("1000")});
+    m_db->item({.nota = 11,
+                .produto = 1,
+                .valor = s("200"),
+                .comissao = s("6"),
+                .icms = s("24"),
+                .qdev = s("2"),
+                .pdev = s("20")});
+    m_db->item({.nota = 11,
+                .produto = 2,
+                .valor = s("150"),
+                .pis = s("3"),
+                .cofins = s("4.5"),
+                .qdev = s("1"),
+                .pdev = s("2")});
+    m_db->item({.nota = 12, .produto = 1, .valor = s("300"), .st = s("9"), .ipi = s("1"), .qdev = s("3"),
+                .pdev = s("30")});
+    m_db->item({.nota = 13, .produto = 2, .qtd = s("1"), .peso = s("2"), .valor = s("10")});
+    m_db->item({.nota = 14,
+                .produto = 3,
+                .valor = s("80"),
+                .frete = s("5"),
+                .desconto = s("1.5"),
+                .despesas = s("2"),
+                .qdev = s("4"),
+                .pdev = s("8")});
+    m_db->item({.nota = 15, .produto = 2, .valor = s("75"), .qdev = s("1"), .pdev = s("2")});
+    (void)m_db->connection();
+}
+
+void ReturnsLayoutsTest::placesEveryColumnAndFigure_data()
+{
+    QTest::addColumn<int>("variant");
+    QTest::newRow("analytic") << 0;
+    QTest::newRow("synthetic") << 1;
+    QTest::newRow("by client") << 2;
+}
+
+void ReturnsLayoutsTest::placesEveryColumnAndFigure()
+{
+    QFETCH(int, variant);
+    const Layout &lay = layoutOf(variant);
+    const FormState st = returnsState(variant);
+    const Rows dev = m_db->run(QString::fromLatin1(lay.query), st.params(), st.cxDataInicial, st.cxDataFinal);
+    QVERIFY(dev.size() >= 5);
+    QuerySet queries(st);
+    SalesLayouts set(queries);
+    QString chosen;
+    const pdfwords::Doc doc = print(queries, set, QString::fromLatin1(lay.name), &chosen);
+    // The period has no sales: the variant's returns-only statement prints.
+    QCOMPARE(chosen, QString::fromLatin1(lay.name));
+    QVERIFY(doc.pageCount() >= 1);
+    auto right = [&](const char *field) { return lay.cols.at(QString::fromLatin1(field)).right(); };
+
+    // Under the frame, the silver bar; the frame's values come from the
+    // returns statement.
+    const QVector<Pos> bar = linesStarting(doc, s("Devoluções / Bonificações"));
+    QCOMPARE(bar.size(), doc.pageCount()); // in the page header
+    for (const Pos &p : bar) {
+        const pdfwords::Word barWord = doc.lineAt(p.page, p.y).first();
+        QVERIFY2(barWord.yMin >= kLeft + 50.2 - kTol && barWord.yMax <= kLeft + 54.6 + kTol,
+                 qPrintable(QString::number(barWord.yMin - kLeft)));
+        QVERIFY(std::abs(barWord.xMin - (kLeft + 1)) <= kTol);
+    }
+    QVERIFY(doc.pageText(1).contains(s("Período: 20/03/2026 a 22/03/2026")));
+    QVERIFY(doc.pageText(1).contains(s("Agente: <Todos>")));
+    QVERIFY(doc.pageText(1).contains(s("Moeda: R$ - Real")));
+
+    // Column headings, each line right-aligned over its column and stacked
+    // top to bottom, between the bar and the first line.
+    const bool analytic = variant == 0;
+    const std::vector<std::pair<const char *, QStringList>> headings = {
+        {"QUANTIDADE", {s("Qtde")}},
+        {"PESO", {s("Peso")}},
+        {"PESO_MEDIO", {s("Peso"), s("Médio")}},
+        {"CIFRA_CONVERSAO", {s("Moeda")}},
+        {"PRECO", {s("Preço"), s("Venda")}},
+        {"VENDA_BRUTA", {s("Venda"), s("Bruta")}},
+        {"FRETE", {s("Frete")}},
+        {"COMISSAO", {s("Comissão")}},
+        {"ICMS", {s("ICMS")}},
+        {"PIS_COFINS", {s("PIS/COFINS")}},
+        {"STIPI", {s("ST/IPI")}},
+        {"DESPESAS_ACESSORIAS", {s("Acréscimo")}},
+        {"TOTAL_VENDA_LIQUIDA", {s("Total"), s("Venda"), s("Líquida")}},
+        {"CUSTO", analytic ? QStringList{s("Unitário"), s("Custo")} : QStringList{s("Custo"), s("Unitário")}},
+        {"CUSTO_TOTAL", analytic ? QStringList{s("Total"), s("Custo")} : QStringList{s("Custo"), s("Total")}},
+    };
+    const QString firstCode = fmt(dev.v(0, "CODIGO_PRODUTO"), nullptr);
+    const Pos firstLine = linesStarting(doc, firstCode + u' ').value(0);
+    QVERIFY(firstLine.valid());
+    for (const auto &[field, lines] : headings) {
+        double lastY = bar[0].y;
+        for (const QString &h : lines) {
+            bool found = false;
+            for (const auto &w : doc.find(h, 1))
+                if (w.yMid() > lastY && w.yMid() < firstLine.y &&
+                    std::abs(w.xMax - (kLeft + right(field))) <= kTol) {
+                    lastY = w.yMid();
+                    found = true;
+                    break;
+                }
+            QVERIFY2(found, qPrintable(QStringLiteral("heading %1 over %2").arg(h, QLatin1String(field))));
+        }
+    }
+    bool centred = false;
+    for (const auto &w : doc.find(s("Produto"), 1))
+        centred = centred || std::abs((w.xMin + w.xMax) / 2 - (kLeft + right("DESCRICAO_PRODUTO") / 2)) <= kTol;
+    QVERIFY(centred);
+
+    // Every line of the statement in its order, with the totals of each
+    // group as it closes (innermost first) and the period's at the end.
+    // A group header repeated on a new page may come in between.
+    int lineNo = 0;
+    Pos previous;
+    auto next = [&](const QString &start) {
+        for (const Pos &p : linesStarting(doc, start))
+            if (previous < p)
+                return p;
+        return Pos{};
+    };
+    auto inOrder = [&](Pos p, const QString &what) {
+        QVERIFY2(p.valid(), qPrintable(what + QStringLiteral(" not printed in its place")));
+        previous = p;
+    };
+    const int levels = int(lay.groups.size());
+    std::vector<int> groupStart(size_t(levels), 0);
+    auto sumsOf = [&](int from, int to) {
+        QVector<Cell> cells;
+        for (const auto &sm : kSums) {
+            re::Decimal sum;
+            int n = 0;
+            for (int r = from; r <= to; ++r)
+                if (dev.v(r, sm.field) != QLatin1String("<null>")) {
+                    sum += re::Decimal::fromString(dev.v(r, sm.field));
+                    ++n;
+                }
+            const double value = sm.average ? (n ? sum.toDouble() / n : 0.0) : sum.toDouble();
+            cells << Cell{fmt(sm.average ? re::Decimal::fromDouble(value) : sum, sm.format), right(sm.column)};
+        }
+        return cells;
+    };
+    int typeFooters = 0, reasonFooters = 0, clientFooters = 0;
+    for (int r = 0; r < dev.size(); ++r) {
+        // Group headers that open on this row.
+        for (int g = 0; g < levels; ++g) {
+            bool opens = r == 0;
+            for (int o = 0; o <= g && r > 0; ++o)
+                opens = opens || dev.v(r, lay.groups[o].toLatin1()) != dev.v(r - 1, lay.groups[o].toLatin1());
+            if (!opens)
+                continue;
+            groupStart[size_t(g)] = r;
+            const QString value = dev.v(r, lay.groups[g].toLatin1());
+            const QString header = g == 2 ? s("Cliente: ") + value : value;
+            inOrder(next(header), header);
+            if (QTest::currentTestFailed())
+                return;
+        }
+        const QString code = fmt(dev.v(r, "CODIGO_PRODUTO"), nullptr);
+        const Pos at = next(code + u' ');
+        inOrder(at, code);
+        QVector<Cell> cells{{code, right("CODIGO_PRODUTO")},
+                            {dev.v(r, "DESCRICAO_PRODUTO"), lay.cols.at(s("DESCRICAO_PRODUTO")).left, true}};
+        for (const auto &d : kDetail)
+            cells << Cell{d.format ? fmt(dev.v(r, d.field), d.format) : dev.v(r, d.field), right(d.field)};
+        checkLine(doc, at, QString(), cells, QStringLiteral("line %1").arg(lineNo++));
+        if (QTest::currentTestFailed())
+            return;
+        // Footers of the groups that close on this row, innermost first.
+        for (int g = levels - 1; g >= 0; --g) {
+            bool closes = r + 1 == dev.size();
+            for (int o = 0; o <= g && !closes; ++o)
+                closes = dev.v(r, lay.groups[o].toLatin1()) != dev.v(r + 1, lay.groups[o].toLatin1());
+            if (!closes)
+                continue;
+            const QString caption = g == 0   ? s("Total ") + dev.v(r, "DESCRICAO_TIPO") + u':'
+                                    : g == 1 ? s("Total Motivo Devolução")
+                                             : s("Total Cliente");
+            (g == 0 ? typeFooters : g == 1 ? reasonFooters : clientFooters)++;
+            const Pos f = next(caption);
+            inOrder(f, caption);
+            checkLine(doc, f, caption, sumsOf(groupStart[size_t(g)], r), caption);
+            if (QTest::currentTestFailed())
+                return;
+        }
+    }
+    QVERIFY(typeFooters >= 2);
+    QVERIFY(reasonFooters >= 3);
+    QCOMPARE(clientFooters > 0, variant == 2);
+    // Only the type's totals carry a colon.
+    QVERIFY(linesStarting(doc, s("Total Motivo Devolução:")).isEmpty());
+
+    // The period: engine sums in the analytic statement, the statement's own
+    // period totals in the other two (and the bonus figure in the synthetic).
+    const QString total = s("Total Devoluções/Bonificações");
+    const Pos sumAt = next(total);
+    inOrder(sumAt, total);
+    QVector<Cell> period;
+    if (analytic) {
+        period = sumsOf(0, dev.size() - 1);
+        re::Decimal q, w;
+        for (int r = 0; r < dev.size(); ++r) {
+            q += re::Decimal::fromString(dev.v(r, "QUANTIDADE"));
+            w += re::Decimal::fromString(dev.v(r, "PESO"));
+        }
+        period[0].text = fmt(q, M0);
+        period[1].text = fmt(w, "#,###0.000");
+        for (int c = 2; c < period.size(); ++c) {
+            const auto &sm = kSums[c];
+            re::Decimal sum;
+            int n = 0;
+            for (int r = 0; r < dev.size(); ++r)
+                if (dev.v(r, sm.field) != QLatin1String("<null>")) {
+                    sum += re::Decimal::fromString(dev.v(r, sm.field));
+                    ++n;
+                }
+            period[c].text = fmt(sm.average ? re::Decimal::fromDouble(sum.toDouble() / n) : sum, "#,##0.00");
+        }
+    } else {
+        const char *geral[] = {"QUANTIDADE_GERAL",   "PESO_GERAL",       "PESO_MEDIO_GERAL",
+                               "VENDA_BRUTA_GERAL",  "FRETE_GERAL",      "COMISSAO_GERAL",
+                               "ICMS_GERAL",         "PIS_COFINS_GERAL", "STIPI_GERAL",
+                               "DESPESAS_ACESSORIAS_GERAL", "TOTAL_VENDA_LIQUIDA_GERAL", "CUSTO_TOTAL_GERAL"};
+        for (size_t c = 0; c < std::size(kSums); ++c) {
+            period << Cell{fmt(dev.v(dev.size() - 1, geral[c]), kSums[c].format), right(kSums[c].column)};
+            if (c == 8 && variant == 1) // after ST/IPI, at 205.6 mm
+                period << Cell{fmt(dev.v(0, "BONIFICACAO"), M2), 205.6 + 10.1};
+        }
+        // The totals are the statement's, not sums of the lines printed.
+        QVERIFY(dev.d(0, "TOTAL_VENDA_LIQUIDA_GERAL") != 0);
+    }
+    checkLine(doc, sumAt, total, period, total);
+}
+
+void ReturnsLayoutsTest::reasonOptionOffPrintsNoReasonBands_data()
+{
+    placesEveryColumnAndFigure_data();
+}
+
+void ReturnsLayoutsTest::reasonOptionOffPrintsNoReasonBands()
+{
+    QFETCH(int, variant);
+    for (bool reasons : {true, false}) {
+        FormState st = returnsState(variant);
+        st.ckbQuebraMotivoDevolucao = reasons;
+        QuerySet queries(st);
+        SalesLayouts set(queries);
+        QString chosen;
+        const pdfwords::Doc doc = print(queries, set, s("motivo"), &chosen);
+        QCOMPARE(chosen, QString::fromLatin1(layoutOf(variant).name));
+        QCOMPARE(linesStarting(doc, s("Total Motivo Devolução")).isEmpty(), !reasons);
+        QCOMPARE(doc.find(s("AVARIA")).isEmpty(), !reasons);
+        QCOMPARE(linesStarting(doc, s("QUEBRA DE PESO")).isEmpty(), !reasons);
+        // The type groups print either way.
+        QVERIFY(!linesStarting(doc, s("Total DEVOLUÇÃO:")).isEmpty());
+        QVERIFY(!linesStarting(doc, s("Total BONIFICACAO:")).isEmpty());
+    }
+}
+
+void ReturnsLayoutsTest::headerMarkedOnceARun_data()
+{
+    QTest::addColumn<int>("rdjVendas");
+    QTest::addColumn<bool>("vendas");
+    QTest::addColumn<bool>("transferencia");
+    QTest::newRow("sales") << 0 << true << false;
+    QTest::newRow("transfers") << 1 << false << true;
+    QTest::newRow("both") << 2 << true << true;
+}
+
+// The sale-type boxes are marked as the run starts, not page by page: a
+// choice changed once the run has started does not reach them. The
+// captions and the logo are set then too.
+void ReturnsLayoutsTest::headerMarkedOnceARun()
+{
+    QFETCH(int, rdjVendas);
+    QFETCH(bool, vendas);
+    QFETCH(bool, transferencia);
+    const char *const matriz[] = {"ppLblMatrizDevAnalitico", "ppLblMatrizDevSintetico",
+                                  "ppLblMatrizDevSinteticoCliente"};
+    const char *const moeda[] = {"ppTxtMoedaDevAnalitico", "ppTxtMoedaDevSintetico", "ppTxtMoedaDevSinteticoCliente"};
+    const char *const logo[] = {"ppImage4", "ppImage5", "ppImage6"};
+    for (int variant = 0; variant < 3; ++variant) {
+        FormState st = returnsState(variant);
+        st.rdjVendas = rdjVendas;
+        st.edtMatriz = 100;
+        st.edtMatrizText = s("100");
+        st.txtMatriz = s("CLIENTE CEM LTDA");
+        QuerySet queries(st);
+        SalesLayouts set(queries);
+        re::Report *r = set.report(prepareRun(queries, set));
+        QCOMPARE(r->name, QString::fromLatin1(layoutOf(variant).name));
+        const auto start = r->beforePrint;
+        r->beforePrint = [&] {
+            start();
+            queries.state().rdjVendas = (rdjVendas + 1) % 3;
+        };
+        const auto pages = r->generate();
+        r->beforePrint = start;
+        QVector<re::CheckItem> boxes;
+        for (const auto &it : pages->page(0).items)
+            if (auto *c = std::get_if<re::CheckItem>(&it))
+                boxes << *c;
+        QCOMPARE(boxes.size(), 2);
+        std::sort(boxes.begin(), boxes.end(), [](auto &a, auto &b) { return a.rect.left() < b.rect.left(); });
+        QCOMPARE(boxes[0].checked, vendas);
+        QCOMPARE(boxes[1].checked, transferencia);
+        QCOMPARE(r->findAs<re::Label>(QString::fromLatin1(matriz[variant]))->caption, s("100 - CLIENTE CEM LTDA"));
+        QCOMPARE(r->findAs<re::Label>(QString::fromLatin1(moeda[variant]))->caption, s("R$ - Real"));
+        QCOMPARE(r->findAs<re::Image>(QString::fromLatin1(logo[variant]))->tag, 1);
+    }
+}
+
+// A reprint gives the same page, and every run starts its flags over,
+// also after a sales statement of the same form.
+void ReturnsLayoutsTest::twoPrintsGiveTheSameWords()
+{
+    for (int variant = 0; variant < 3; ++variant) {
+        FormState st = returnsState(variant);
+        st.cxDataInicial = QDate(2026, 3, 1);
+        st.cxDataInicialText = s("01/03/2026");
+        QuerySet queries(st);
+        SalesLayouts set(queries);
+        // The analytic sales statement leaves its flag set.
+        if (variant == 0) {
+            QCOMPARE(prepareRun(queries, set), QString::fromLatin1(PPR_ResultadoVenda));
+            set.report(QString::fromLatin1(PPR_ResultadoVenda))->generate();
+            QVERIFY(set.AbriuResumos());
+        }
+        queries.state().cxDataInicial = QDate(2026, 3, 20);
+        queries.state().cxDataInicialText = s("20/03/2026");
+        const QString name = prepareRun(queries, set);
+        QCOMPARE(name, QString::fromLatin1(layoutOf(variant).name));
+        re::Report *r = set.report(name);
+        auto words = [&](const QString &file) {
+            r->writePdf(pdf(file));
+            const pdfwords::Doc doc = pdfwords::read(pdf(file));
+            QStringList out;
+            const double footer = doc.find(s("BREVANTA")).first().yMid();
+            for (const auto &w : doc.words)
+                if (std::abs(w.yMid() - footer) > 0.8) // the print time may change minute
+                    out << QStringLiteral("%1 %2 %3 %4").arg(w.page).arg(w.xMin, 0, 'f', 2).arg(w.yMin, 0, 'f', 2).arg(w.text);
+            return out;
+        };
+        const QStringList first = words(s("vez1"));
+        QVERIFY(!set.AbriuResumos());
+        const QStringList second = words(s("vez2"));
+        QCOMPARE(second, first);
+        QVERIFY(first.size() > 150);
+    }
+}
+
+QTEST_MAIN(ReturnsLayoutsTest)
+
+#include "returns_layouts_test.moc"
