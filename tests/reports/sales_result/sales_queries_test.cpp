@@ -1,6 +1,9 @@
 #include "tests/reports/sales_result/fixture.h"
 
 #include "session/db/dberror.h"
+#include "session/db/sqlparams.h"
+
+#include <libpq-fe.h>
 
 #include <QMap>
 #include <QSet>
@@ -81,6 +84,9 @@ class SalesQueriesTest : public QObject
     Q_OBJECT
 private slots:
     void everyStatementDeclaresTheFullSet();
+    void everyStatementPreparesWithTheBoundNamesOnly();
+    void includes_data();
+    void includes();
     void nullParameterIsUntypedWithoutValue();
     void workedExample();
     void workedExampleInEveryVariant_data();
@@ -138,6 +144,79 @@ void SalesQueriesTest::everyStatementDeclaresTheFullSet()
                           "TOTAL_VENDA_LIQUIDA_GERAL_V"})
         QVERIFY2(total.findParam(QString::fromLatin1(n)), n);
     QVERIFY_THROWS_EXCEPTION(std::invalid_argument, ardel::sales_result::querySql(QStringLiteral("Q_Nada")));
+}
+
+// Each statement as sent, shared parts spliced in, is accepted by the
+// server, and every name it takes is one the run binds: a misspelt name
+// in a shared part would stay unbound in every statement that includes it.
+void SalesQueriesTest::everyStatementPreparesWithTheBoundNamesOnly()
+{
+    QStringList bound;
+    for (const auto &b : ReportParams().bindings(QDateTime(), QDateTime()))
+        bound << b.name.toLower();
+    for (const char *n : {"CUSTO_TOTAL_geral_V", "QUANTIDADE_GERAL_V", "PESO_GERAL_V", "VENDA_BRUTA_GERAL_V",
+                          "COMISSAO_GERAL_V", "ICMS_GERAL_V", "STIPI_GERAL_V", "PIS_COFINS_GERAL_V",
+                          "DESCONTO_GERAL_V", "DESPESAS_ACESSORIAS_GERAL_V", "TOTAL_VENDA_LIQUIDA_GERAL_V"})
+        bound << QString::fromLatin1(n).toLower();
+    Db db;
+    PGconn *conn = db.connection().handle();
+    QVERIFY(conn);
+    for (const QString &name : ardel::sales_result::queryNames()) {
+        const QString sql = ardel::sales_result::querySql(name);
+        QVERIFY2(!sql.contains(QLatin1String("--#")), qPrintable(name));
+        QVERIFY2(!sql.contains(QLatin1String("${")), qPrintable(name));
+        const ardel::db::ParsedStatement st = ardel::db::parseNamedParams(sql);
+        for (const QString &p : st.names) {
+            // The two lookups of the run take their own names.
+            if (name == QLatin1String("Q_Empresa") || name == QLatin1String("Q_TabelaPreco"))
+                break;
+            QVERIFY2(bound.contains(p.toLower()), qPrintable(name + QStringLiteral(" takes unbound ") + p));
+        }
+        PGresult *r = PQprepare(conn, "", st.text.toUtf8().constData(), 0, nullptr);
+        const bool ok = PQresultStatus(r) == PGRES_COMMAND_OK;
+        const QString err = QString::fromUtf8(PQresultErrorMessage(r));
+        PQclear(r);
+        QVERIFY2(ok, qPrintable(name + QStringLiteral(": ") + err));
+    }
+}
+
+void SalesQueriesTest::includes_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("contains"); // in the result, or in the message when it throws
+    QTest::addColumn<bool>("throws");
+    QTest::newRow("value on the marker") << s("WHERE 1 = 1\n--#include filters v=x\n") << s("x.codigo_empresa IN") << false;
+    QTest::newRow("defined value") << s("--#define v y\nWHERE 1 = 1\n--#include filters\n") << s("y.codigo_empresa IN") << false;
+    QTest::newRow("marker wins") << s("--#define v y\n--#include filters v=z\n") << s("z.codigo_empresa IN") << false;
+    QTest::newRow("nested, value passed down")
+        << s("--#define materialized MATERIALIZED\n--#include setup currency=currency_grouped\n")
+        << s("moe AS MATERIALIZED (") << false;
+    QTest::newRow("empty value") << s("--#define client_column\n--#include filter_columns\n")
+                                 << s("THEN '<Todos>' ELSE  END AS p_codigo_cliente") << false;
+    QTest::newRow("unknown include") << s("SELECT 1\n--#include filtros_antigos\n") << s("filtros_antigos") << true;
+    QTest::newRow("no value") << s("--#include filters\n") << s("'filters' in Q_Teste: no value for ${v}") << true;
+    QTest::newRow("not key=value") << s("--#include filters rvf\n") << s("'rvf' is not key=value") << true;
+}
+
+void SalesQueriesTest::includes()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, contains);
+    QFETCH(bool, throws);
+    QString out, message;
+    try {
+        out = ardel::sales_result::expandIncludes(text, s("Q_Teste"));
+    } catch (const std::exception &e) {
+        message = QString::fromUtf8(e.what());
+    }
+    if (throws) {
+        QVERIFY2(message.contains(contains), qPrintable(message));
+        QVERIFY2(message.contains(s("Q_Teste")) || message.contains(s("filters")), qPrintable(message));
+    } else {
+        QVERIFY2(message.isEmpty(), qPrintable(message));
+        QVERIFY2(out.contains(contains), qPrintable(out));
+        QVERIFY(!out.contains(s("--#include")));
+    }
 }
 
 void SalesQueriesTest::nullParameterIsUntypedWithoutValue()
