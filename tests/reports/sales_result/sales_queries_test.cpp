@@ -113,6 +113,7 @@ private slots:
     void byClientTotalsRepeatOnEveryRow();
     void windowTotalsMatchDetailRows();
     void paymentTermAveragesTheItems();
+    void totalDeductsTheReturnsDiscountOnce();
     void costAtTheBillingInstant();
     void lookups();
     void demoDataYear();
@@ -867,17 +868,17 @@ void SalesQueriesTest::totalWithReturnsEndToEnd()
     QCOMPARE(t.v(0, "despesas_acessorias_geral_d"), s("1.01"));
     QCOMPARE(t.v(0, "custo_total_geral_d"), s("150.00"));
     QCOMPARE(t.v(0, "peso_medio_d"), s("10.00"));
-    // 199.005 - (10.556 + 24.005 + 7 + 2 + 1.005)
-    QCOMPARE(t.v(0, "total_venda_liquida_geral_d"), s("154.44"));
+    // 199.005 - (10.556 + 24.005 + 7 + 1.005): the discount is out of the gross already
+    QCOMPARE(t.v(0, "total_venda_liquida_geral_d"), s("156.44"));
     QCOMPARE(t.d(0, "venda_bruta_geral_l"), 1055 - 199.01);
-    QCOMPARE(t.d(0, "total_venda_liquida_geral_l"), 747.5 - 154.44);
+    QCOMPARE(t.d(0, "total_venda_liquida_geral_l"), 747.5 - 156.44);
     QCOMPARE(t.d(0, "custo_total_geral_l"), 600.0);
     QCOMPARE(t.d(0, "quantidade_geral_l"), 8.0);
     QCOMPARE(t.v(0, "peso_medio_l"), s("10.00"));
-    QCOMPARE(t.v(0, "margem_contibuicao_d"), s("4.44"));
+    QCOMPARE(t.v(0, "margem_contibuicao_d"), s("6.44"));
     QCOMPARE(t.v(0, "resultado_liquido_l"), t.v(0, "margem_contibuicao_l"));
-    QCOMPARE(t.v(0, "perc_margem_contibuicao_d"), s("2.23"));
-    QCOMPARE(t.v(0, "perc_margem_contibuicao_l"), s("-0.81"));
+    QCOMPARE(t.v(0, "perc_margem_contibuicao_d"), s("3.24"));
+    QCOMPARE(t.v(0, "perc_margem_contibuicao_l"), s("-1.04"));
 
     // Converted runs subtract returns converted with the same factor.
     db.exec(s("update ardel_ven.nota_saida set codigo_indice = 2"));
@@ -1092,6 +1093,53 @@ void SalesQueriesTest::paymentTermAveragesTheItems()
     const Rows sint = db.run(s("Q_RelatorioSintetico"), defaultParams());
     QCOMPARE(sint.v(0, "prazo_medio"), s("31"));
     QCOMPARE(sint.v(0, "prazo_medio_geral"), s("31"));
+}
+
+// The period's returns net subtracts a return's discount once, as the
+// synthetic returns do: both give the same net for the same filters.
+void SalesQueriesTest::totalDeductsTheReturnsDiscountOnce()
+{
+    Db db;
+    db.note({.seq = 1});
+    db.item(workedItem(1));
+    db.note({.seq = 2, .data = s("2026-03-20"), .opcat = s("D"), .motivo = 1});
+    Item d;
+    d.nota = 2;
+    d.valor = s("200");
+    d.comissao = s("10.5");
+    d.icms = s("24");
+    d.pis = s("3");
+    d.cofins = s("4");
+    d.desconto = s("2");
+    d.despesas = s("1");
+    d.qdev = s("2");
+    d.pdev = s("20");
+    db.item(d);
+    db.note({.seq = 3, .data = s("2026-03-21"), .opcat = s("B")});
+    Item b;
+    b.nota = 3;
+    b.produto = 2;
+    b.qtd = s("5");
+    b.peso = s("5");
+    b.valor = s("50");
+    b.icms = s("6");
+    b.desconto = s("3");
+    b.frete = s("4");
+    db.item(b);
+    ReportParams p = defaultParams();
+    ardel::db::Query q(db.connection());
+    ardel::sales_result::loadQuery(q, s("Q_Relatorio"));
+    p.AbrirConsulta(q, QDate(2026, 3, 1), QDate(2026, 3, 31));
+    q.last();
+    const Rows t = db.runTotal(p, SalesTotals::fromQuery(q));
+    const Rows dev = db.run(s("Q_DevolucaoSintetico"), p);
+    QCOMPARE(dev.size(), 2);
+    // Return: 200 - 10.5 - 24 - 7 - 2; bonus: 50 - 6 - 3.
+    QCOMPARE(dev.d(0, "total_venda_liquida_geral"), 156.5 + 41.0);
+    QCOMPARE(t.d(0, "total_venda_liquida_geral_d"), dev.d(0, "total_venda_liquida_geral"));
+    QCOMPARE(t.d(0, "total_venda_liquida_geral_l"), 747.5 - 197.5);
+    // The gross keeps its discount subtracted, as before.
+    QCOMPARE(t.d(0, "venda_bruta_geral_d"), 199.0 + 51.0);
 }
 
 void SalesQueriesTest::costAtTheBillingInstant()
