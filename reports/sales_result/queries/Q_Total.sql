@@ -1,77 +1,15 @@
 /*PRG# 8906*/
 --#define materialized NOT MATERIALIZED
+-- a return's commission rounded per row; the rest as the returns have them
+--#define returns_commission round(moe.indice_conversao * rvf.comissao, CASE WHEN cfg.codigo_pais_empresa = 5860 AND rvf.codigo_indice = cfg.moeda_nacional THEN 0 ELSE 3 END)
+--#define returns_discount round(moe.indice_conversao * COALESCE(rvf.desconto_item, 0), CASE WHEN cfg.codigo_pais_empresa = 5860 AND rvf.codigo_indice = cfg.moeda_nacional THEN 0 ELSE 2 END)
+--#define returns_cost moe.indice_conversao * COALESCE(cmp.custos[width_bucket(rvf.data_faturamento, cmp.inicios)], 0)
+--#define returns_extra
 WITH
 --#include setup currency=currency_grouped
 --#include cost_ranges
 src AS (
-  SELECT rvf.codigo_produto,
-         rvf.descricao_produto,
-         moe.cifra_conversao,
-         rvf.codigo_unidade_medida AS unidade,
-         CASE WHEN COALESCE(mot.quebra_peso, 0) <> 0 THEN 0 ELSE COALESCE(rvf.quantidade_devolvida, 0) END AS quantidade,
-         COALESCE(rvf.peso_devolvido, 0) AS peso,
-         moe.indice_conversao * rvf.valor_produto_item AS venda_bruta_temp,
-         round(moe.indice_conversao * rvf.comissao, CASE WHEN cfg.codigo_pais_empresa = 5860 AND rvf.codigo_indice = cfg.moeda_nacional THEN 0 ELSE 3 END) AS comissao,
-         moe.indice_conversao * COALESCE(rvf.valor_frete, 0) AS frete,
-         CAST(0 AS numeric) AS despesa_fixa,
-         moe.indice_conversao * COALESCE(rvf.valor_icms, 0) AS icms,
-         moe.indice_conversao * (COALESCE(rvf.icms_st, 0) + COALESCE(rvf.valor_ipi, 0)) AS stipi,
-         moe.indice_conversao * (COALESCE(rvf.valor_pis, 0) + COALESCE(rvf.valor_cofins, 0)) AS pis_cofins,
-         round(moe.indice_conversao * COALESCE(rvf.desconto_item, 0), CASE WHEN cfg.codigo_pais_empresa = 5860 AND rvf.codigo_indice = cfg.moeda_nacional THEN 0 ELSE 2 END) AS desconto,
-         moe.indice_conversao * COALESCE(rvf.despesas_acessorias, 0) AS despesas_acessorias,
-         moe.indice_conversao * COALESCE(cmp.custos[width_bucket(rvf.data_faturamento, cmp.inicios)], 0) AS custo,
-         'D' AS tipo_devolucao,
-         'DEVOLUÇÃO' AS descricao_tipo,
-         CASE WHEN CAST(:utiliza_quebra_motivo AS numeric) = 1 THEN COALESCE(mot.descricao, 'DEVOLUÇÃO') END AS motivo_devolucao_bo,
-         cfg.codigo_pais_empresa,
-         cfg.moeda_nacional,
-         rvf.codigo_indice
-    FROM ardel_ven.v_relacao_faturamento rvf
-    LEFT JOIN ardel_ven.motivo_devolucao_venda mot ON mot.codigo_motivo_devolucao_venda = rvf.codigo_motivo_devolucao_venda
-    CROSS JOIN alm
-    CROSS JOIN cfg
-    JOIN moe ON moe.codigo_indice = rvf.codigo_indice
-    LEFT JOIN cmp ON cmp.sequencial_produto = rvf.sequencial_produto
-                   AND cmp.codigo_empresa = rvf.codigo_empresa
-   WHERE (CAST(:sequencial_pedido AS numeric) = 0 OR COALESCE(rvf.sequencial_pedido, 0) = CAST(:sequencial_pedido AS numeric))
-     --#include filters v=rvf
-     AND (CAST(:codigo_cliente AS numeric) = 0 OR COALESCE(rvf.codigo_cliente, 0) = CAST(:codigo_cliente AS numeric))
-     AND rvf.operacao_categoria = 'D'
-     AND (COALESCE(rvf.quantidade_devolvida, 0) <> 0 OR COALESCE(rvf.peso_devolvido, 0) <> 0)
-  UNION ALL
-  SELECT rvf.codigo_produto,
-         rvf.descricao_produto,
-         moe.cifra_conversao,
-         rvf.codigo_unidade_medida AS unidade,
-         COALESCE(rvf.quantidade_unitaria, 0) AS quantidade,
-         COALESCE(rvf.quantidade_peso, 0) AS peso,
-         moe.indice_conversao * rvf.valor_produto_item AS venda_bruta_temp,
-         CAST(0 AS numeric) AS comissao,
-         moe.indice_conversao * COALESCE(rvf.valor_frete, 0) AS frete,
-         CAST(0 AS numeric) AS despesa_fixa,
-         moe.indice_conversao * COALESCE(rvf.valor_icms, 0) AS icms,
-         moe.indice_conversao * (COALESCE(rvf.icms_st, 0) + COALESCE(rvf.valor_ipi, 0)) AS stipi,
-         moe.indice_conversao * (COALESCE(rvf.valor_pis, 0) + COALESCE(rvf.valor_cofins, 0)) AS pis_cofins,
-         round(moe.indice_conversao * COALESCE(rvf.desconto_item, 0), CASE WHEN cfg.codigo_pais_empresa = 5860 AND rvf.codigo_indice = cfg.moeda_nacional THEN 0 ELSE 2 END) AS desconto,
-         moe.indice_conversao * COALESCE(rvf.despesas_acessorias, 0) AS despesas_acessorias,
-         moe.indice_conversao * COALESCE(cmp.custos[width_bucket(rvf.data_faturamento, cmp.inicios)], 0) AS custo,
-         '99' AS tipo_devolucao,
-         rvf.descricao_categoria AS descricao_tipo,
-         CASE WHEN CAST(:utiliza_quebra_motivo AS numeric) = 1 THEN 'BONIFICACAO' END AS motivo_devolucao_bo,
-         cfg.codigo_pais_empresa,
-         cfg.moeda_nacional,
-         rvf.codigo_indice
-    FROM ardel_ven.v_relacao_faturamento rvf
-    LEFT JOIN ardel_ven.motivo_devolucao_venda mot ON mot.codigo_motivo_devolucao_venda = rvf.codigo_motivo_devolucao_venda
-    CROSS JOIN alm
-    CROSS JOIN cfg
-    JOIN moe ON moe.codigo_indice = rvf.codigo_indice
-    LEFT JOIN cmp ON cmp.sequencial_produto = rvf.sequencial_produto
-                   AND cmp.codigo_empresa = rvf.codigo_empresa
-   WHERE rvf.sequencial_pedido IS NOT NULL AND (CAST(:sequencial_pedido AS numeric) = 0 OR rvf.sequencial_pedido = CAST(:sequencial_pedido AS numeric))
-     --#include filters v=rvf
-     AND rvf.codigo_cliente IS NOT NULL AND (CAST(:codigo_cliente AS numeric) = 0 OR rvf.codigo_cliente = CAST(:codigo_cliente AS numeric))
-     AND rvf.operacao_categoria = 'B'
+--#include returns_source
 ),
 l1 AS (
   SELECT s.*,

@@ -114,6 +114,8 @@ private slots:
     void windowTotalsMatchDetailRows();
     void paymentTermAveragesTheItems();
     void totalDeductsTheReturnsDiscountOnce();
+    void totalFollowsRegionCategoryAndClientType_data();
+    void totalFollowsRegionCategoryAndClientType();
     void costAtTheBillingInstant();
     void lookups();
     void demoDataYear();
@@ -141,7 +143,8 @@ void SalesQueriesTest::everyStatementDeclaresTheFullSet()
     for (const char *n : {"p_codigo_representante", "codigo_cliente", "sequencial_pedido", "codigo_produto",
                           "p_data_inicial", "p_data_final", "sequencial_linha", "codigo_almoxarifado", "Empresa",
                           "TabelaPreco", "cliente_matriz", "filtra_moeda", "codigo_moeda", "data_cotacao",
-                          "valor_cotacao", "utiliza_quebra_motivo", "CUSTO_TOTAL_geral_V", "QUANTIDADE_GERAL_V",
+                          "valor_cotacao", "utiliza_quebra_motivo", "sequencial_regiao_venda", "categoria_saida",
+                          "sequencial_tipo_cliente", "CUSTO_TOTAL_geral_V", "QUANTIDADE_GERAL_V",
                           "TOTAL_VENDA_LIQUIDA_GERAL_V"})
         QVERIFY2(total.findParam(QString::fromLatin1(n)), n);
     QVERIFY_THROWS_EXCEPTION(std::invalid_argument, ardel::sales_result::querySql(QStringLiteral("Q_Nada")));
@@ -1140,6 +1143,62 @@ void SalesQueriesTest::totalDeductsTheReturnsDiscountOnce()
     QCOMPARE(t.d(0, "total_venda_liquida_geral_l"), 747.5 - 197.5);
     // The gross keeps its discount subtracted, as before.
     QCOMPARE(t.d(0, "venda_bruta_geral_d"), 199.0 + 51.0);
+}
+
+void SalesQueriesTest::totalFollowsRegionCategoryAndClientType_data()
+{
+    QTest::addColumn<double>("regiao");
+    QTest::addColumn<double>("categoria");
+    QTest::addColumn<double>("tipo");
+    QTest::addColumn<double>("quantidade"); // returned units that the filters keep
+    // Returns: client 100 (region 1, type 1) 1 unit in category 1 and 4 in
+    // category 2; client 200 (region 2, type 2) 2 units in category 1.
+    QTest::newRow("none") << 0.0 << 0.0 << 0.0 << 7.0;
+    QTest::newRow("region") << 1.0 << 0.0 << 0.0 << 5.0;
+    QTest::newRow("category") << 0.0 << 2.0 << 0.0 << 4.0;
+    QTest::newRow("client type") << 0.0 << 0.0 << 2.0 << 2.0;
+    QTest::newRow("all three") << 1.0 << 1.0 << 1.0 << 1.0;
+}
+
+// With a region, order category or client type set, the period's returns
+// are those of the same filters, as in every other statement.
+void SalesQueriesTest::totalFollowsRegionCategoryAndClientType()
+{
+    QFETCH(double, regiao);
+    QFETCH(double, categoria);
+    QFETCH(double, tipo);
+    QFETCH(double, quantidade);
+    Db db;
+    db.note({.seq = 1});
+    db.item(workedItem(1));
+    struct Ret { int cliente, categoria; const char *qtd; };
+    const Ret rets[] = {{100, 1, "1"}, {100, 2, "4"}, {200, 1, "2"}};
+    int seq = 2;
+    for (const Ret &r : rets) {
+        db.note({.seq = seq, .data = s("2026-03-20"), .opcat = s("D"), .cliente = r.cliente,
+                 .categoria = r.categoria, .motivo = 1});
+        Item d;
+        d.nota = seq++;
+        d.produto = 2;
+        d.valor = s("30");
+        d.qdev = QString::fromLatin1(r.qtd);
+        d.pdev = QString::fromLatin1(r.qtd);
+        db.item(d);
+    }
+    ReportParams p = defaultParams();
+    p.sequencialRegiaoVenda = regiao;
+    p.categoriaSaida = categoria;
+    p.sequencialTipoCliente = tipo;
+    SalesTotals sales;
+    sales.quantidadeGeral = s("10");
+    const Rows t = db.runTotal(p, sales);
+    QCOMPARE(t.d(0, "quantidade_geral_d"), quantidade);
+    QCOMPARE(t.d(0, "quantidade_geral_l"), 10 - quantidade);
+    const Rows dev = db.run(s("Q_DevolucaoSintetico"), p);
+    double units = 0;
+    for (int i = 0; i < dev.size(); ++i)
+        units += dev.d(i, "quantidade");
+    QCOMPARE(units, quantidade);
 }
 
 void SalesQueriesTest::costAtTheBillingInstant()
