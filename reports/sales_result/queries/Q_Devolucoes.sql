@@ -3,7 +3,9 @@
 --#define returns_commission moe.indice_conversao * rvf.comissao
 --#define returns_discount round(moe.indice_conversao * COALESCE(rvf.desconto_item, 0), CASE WHEN cfg.codigo_pais_empresa = 5860 AND rvf.codigo_indice = cfg.moeda_nacional THEN 0 ELSE 2 END)
 --#define returns_cost moe.indice_conversao * COALESCE(cmp.custos[width_bucket(rvf.data_faturamento, cmp.inicios)], 0)
---#define returns_extra , rvf.data_faturamento
+-- the day alone: the analytic date footer filters the returns on the whole
+-- date, and a bonus note keeps its time of day
+--#define returns_extra , CAST(date_trunc('day', rvf.data_faturamento) AS timestamp) AS data_faturamento
 --#define client_column (SELECT c.razao_social FROM ardel_fin.cliente c WHERE c.codigo_cliente = CAST(:codigo_cliente AS numeric))
 WITH
 --#include setup currency=currency_lookup

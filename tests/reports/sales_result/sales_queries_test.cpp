@@ -116,6 +116,7 @@ private slots:
     void totalDeductsTheReturnsDiscountOnce();
     void totalFollowsRegionCategoryAndClientType_data();
     void totalFollowsRegionCategoryAndClientType();
+    void bonusDeliveriesJoinTheirDay();
     void costAtTheBillingInstant();
     void lookups();
     void demoDataYear();
@@ -1199,6 +1200,33 @@ void SalesQueriesTest::totalFollowsRegionCategoryAndClientType()
     for (int i = 0; i < dev.size(); ++i)
         units += dev.d(i, "quantidade");
     QCOMPARE(units, quantidade);
+}
+
+// A bonus delivery billed at a time of day belongs to its day: the day's
+// returns (what the analytic date footer filters on) include it.
+void SalesQueriesTest::bonusDeliveriesJoinTheirDay()
+{
+    Db db;
+    db.note({.seq = 1});
+    db.note({.seq = 2, .data = s("2026-03-10"), .opcat = s("D"), .motivo = 1});
+    db.note({.seq = 3, .data = s("2026-03-10 15:30"), .opcat = s("B")});
+    for (int n = 1; n <= 3; ++n) {
+        Item i;
+        i.nota = n;
+        i.produto = n == 3 ? 2 : 1;
+        i.qtd = s("3");
+        i.peso = s("3");
+        i.valor = s("30");
+        i.qdev = s("1");
+        i.pdev = s("1");
+        db.item(i);
+    }
+    const Rows r = db.run(s("Q_Devolucoes"), defaultParams());
+    QCOMPARE(r.size(), 2);
+    QCOMPARE(r.v(0, "data_faturamento"), s("10/03/2026"));
+    QCOMPARE(r.v(1, "data_faturamento"), s("10/03/2026"));
+    // The day's last row totals the return (1 unit) and the bonus (3 units).
+    QCOMPARE(r.d(1, "quantidade_geral"), 4.0);
 }
 
 void SalesQueriesTest::costAtTheBillingInstant()
