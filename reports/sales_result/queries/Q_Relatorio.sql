@@ -252,7 +252,9 @@ SELECT empresa, p_data_inicial, p_data_final, data_faturamento, codigo_represent
        CASE WHEN (vb_a) = 0 THEN 0 ELSE (apur_a * 100) / (vb_a) END AS perc_geral_agente,
        CASE WHEN (vb_d) = 0 THEN 0 ELSE (apur_d * 100) / (vb_d) END AS perc_geral_data
   FROM r
--- the last keys only break ties, so that a rerun keeps the order
- ORDER BY data_faturamento, nome_representante, numero_tabela, descricao_produto,
-          codigo_representante, empresa, codigo_produto, unidade, descricao_cliente, operacao_categoria,
+-- the code right after the name: the report breaks its agent groups on the
+-- code, and two agents may share a name; the last keys only break ties, so
+-- that a rerun keeps the order
+ ORDER BY data_faturamento, nome_representante, codigo_representante, numero_tabela, descricao_produto,
+          empresa, codigo_produto, unidade, descricao_cliente, operacao_categoria,
           numero_nota_fiscal, serie_nota_fiscal, codigo_indice

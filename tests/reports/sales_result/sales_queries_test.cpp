@@ -117,6 +117,7 @@ private slots:
     void totalFollowsRegionCategoryAndClientType_data();
     void totalFollowsRegionCategoryAndClientType();
     void bonusDeliveriesJoinTheirDay();
+    void sameNamedAgentsStayTogether();
     void costAtTheBillingInstant();
     void lookups();
     void demoDataYear();
@@ -1227,6 +1228,35 @@ void SalesQueriesTest::bonusDeliveriesJoinTheirDay()
     QCOMPARE(r.v(1, "data_faturamento"), s("10/03/2026"));
     // The day's last row totals the return (1 unit) and the bonus (3 units).
     QCOMPARE(r.d(1, "quantidade_geral"), 4.0);
+}
+
+// Two agents with one name: each agent's rows of a day come together, so
+// the report breaking on the agent code prints each agent's day once.
+void SalesQueriesTest::sameNamedAgentsStayTogether()
+{
+    Db db;
+    db.exec(s("insert into ardel_fin.representante values (30, 'AGENTE DEZ', 'RS')"));
+    // Product descriptions order QUILO < SEM UNIDADE < UNIDADE.
+    const int agente[] = {10, 30, 10};
+    const int produto[] = {1, 3, 2};
+    for (int n = 0; n < 3; ++n) {
+        db.note({.seq = n + 1, .representante = agente[n]});
+        Item i;
+        i.nota = n + 1;
+        i.produto = produto[n];
+        i.qtd = s("1");
+        i.peso = s("1");
+        i.valor = s("10");
+        db.item(i);
+    }
+    const Rows r = db.run(s("Q_Relatorio"), defaultParams());
+    QCOMPARE(r.size(), 3);
+    QStringList codes;
+    for (int i = 0; i < r.size(); ++i)
+        codes << r.v(i, "codigo_representante");
+    QCOMPARE(codes, (QStringList{s("10"), s("10"), s("30")}));
+    QCOMPARE(r.v(0, "descricao_produto"), s("PRODUTO QUILO"));
+    QCOMPARE(r.v(1, "descricao_produto"), s("PRODUTO UNIDADE"));
 }
 
 void SalesQueriesTest::costAtTheBillingInstant()
