@@ -216,10 +216,10 @@ SELECT empresa, p_data_inicial, p_data_final, data_faturamento, codigo_represent
             ELSE round(a_vb / a_u, 2) - round(a_fr_avg, 2) - round(a_com_pu, 2) - round(a_icms_pu, 2)
                  - round(a_pc_pu, 2) - round(a_dsc_pu, 2) END AS venda_geral_agente,
        vl AS venda_liquida,
-       round(p_prazo_s / NULLIF(p_prazo_c, 0)) AS prazo_medio,
-       round(a_prazo_s / NULLIF(a_prazo_c, 0)) AS prazo_medio_geral_agente,
-       round(d_prazo_s / NULLIF(d_prazo_c, 0)) AS prazo_medio_geral_data,
-       round(g_prazo_s / NULLIF(g_prazo_c, 0)) AS prazo_medio_geral,
+       CASE WHEN p_prazo_c = 0 THEN 0 ELSE round(p_prazo_s / p_prazo_c) END AS prazo_medio,
+       CASE WHEN a_prazo_c = 0 THEN 0 ELSE round(a_prazo_s / a_prazo_c) END AS prazo_medio_geral_agente,
+       CASE WHEN d_prazo_c = 0 THEN 0 ELSE round(d_prazo_s / d_prazo_c) END AS prazo_medio_geral_data,
+       CASE WHEN g_prazo_c = 0 THEN 0 ELSE round(g_prazo_s / g_prazo_c) END AS prazo_medio_geral,
        numero_nota_fiscal, serie_nota_fiscal, codigo_pais_empresa, moeda_nacional, codigo_indice, numero_tabela,
        trim(session_user) AS usuario,
 --#include filter_columns

@@ -136,8 +136,8 @@ SELECT /*+ RULE*/
        round(da, rm) AS despesas_acessorias, g_da AS desp_acessorias_geral,
        vl AS venda_liquida,
        vl3s AS venda_liquida3,
-       round(p_prazo_s / NULLIF(p_prazo_c, 0)) AS prazo_medio,
-       round(g_prazo_s / NULLIF(g_prazo_c, 0)) AS prazo_medio_geral,
+       CASE WHEN p_prazo_c = 0 THEN 0 ELSE round(p_prazo_s / p_prazo_c) END AS prazo_medio,
+       CASE WHEN g_prazo_c = 0 THEN 0 ELSE round(g_prazo_s / g_prazo_c) END AS prazo_medio_geral,
        trim(session_user) AS usuario,
 --#include filter_columns
 --#include filter_columns_kinds

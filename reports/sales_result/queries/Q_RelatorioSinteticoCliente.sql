@@ -138,8 +138,8 @@ SELECT /*+ RULE*/
        pc AS pis_cofins, g_pc AS pis_cofins_geral, dsc AS desconto, g_dsc AS desconto_geral,
        round(da, rm) AS despesas_acessorias, g_da AS despesas_acessorias_geral,
        vl AS venda_liquida,
-       round(p_prazo_s / NULLIF(p_prazo_c, 0)) AS prazo_medio,
-       round(g_prazo_s / NULLIF(g_prazo_c, 0)) AS prazo_medio_geral,
+       CASE WHEN p_prazo_c = 0 THEN 0 ELSE round(p_prazo_s / p_prazo_c) END AS prazo_medio,
+       CASE WHEN g_prazo_c = 0 THEN 0 ELSE round(g_prazo_s / g_prazo_c) END AS prazo_medio_geral,
        trim(session_user) AS usuario,
 --#include filter_columns
 --#include filter_columns_kinds
@@ -167,7 +167,7 @@ SELECT /*+ RULE*/
        c_df AS despesa_fixa_cliente, c_fr AS frete_cliente, c_icms AS icms_cliente, c_stipi AS stipi_cliente,
        c_pc AS pis_cofins_cliente, c_dsc AS desconto_cliente, c_da AS despesas_acessorias_cliente,
        round(c_com, rc) AS comissao_cliente,
-       round(c_prazo_s / NULLIF(c_prazo_c, 0)) AS prazo_medio_geral_cliente,
+       CASE WHEN c_prazo_c = 0 THEN 0 ELSE round(c_prazo_s / c_prazo_c) END AS prazo_medio_geral_cliente,
        round(round(c_vl, 3), rm) AS total_venda_liquida_cliente,
        CASE WHEN (CASE WHEN unidade = 'KG' OR unidade IS NULL THEN c_w ELSE c_q END) = 0 THEN 0 ELSE (c_ct) / (CASE WHEN unidade = 'KG' OR unidade IS NULL THEN c_w ELSE c_q END) END AS custo_cliente,
        CASE WHEN c_ct = 0 THEN 0 ELSE (vb_c - c_ct) / c_ct * 100 END AS porcentagem_custo_cliente,

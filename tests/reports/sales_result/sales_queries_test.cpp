@@ -113,6 +113,8 @@ private slots:
     void byClientTotalsRepeatOnEveryRow();
     void windowTotalsMatchDetailRows();
     void paymentTermAveragesTheItems();
+    void paymentTermIsZeroWithoutTitles_data();
+    void paymentTermIsZeroWithoutTitles();
     void totalDeductsTheReturnsDiscountOnce();
     void totalFollowsRegionCategoryAndClientType_data();
     void totalFollowsRegionCategoryAndClientType();
@@ -1091,13 +1093,51 @@ void SalesQueriesTest::paymentTermAveragesTheItems()
     // Per item: (37 + 37 + 20) / 3 over the day's agent, product and client.
     QCOMPARE(r.v(0, "prazo_medio"), s("31"));
     QCOMPARE(r.v(1, "prazo_medio"), s("31"));
-    QCOMPARE(r.v(2, "prazo_medio"), s("<null>"));
+    QCOMPARE(r.v(2, "prazo_medio"), s("0"));
     QCOMPARE(r.v(0, "prazo_medio_geral_data"), s("31"));
-    QCOMPARE(r.v(2, "prazo_medio_geral_data"), s("<null>"));
+    QCOMPARE(r.v(2, "prazo_medio_geral_data"), s("0"));
     QCOMPARE(r.v(2, "prazo_medio_geral"), s("31"));
     const Rows sint = db.run(s("Q_RelatorioSintetico"), defaultParams());
     QCOMPARE(sint.v(0, "prazo_medio"), s("31"));
     QCOMPARE(sint.v(0, "prazo_medio_geral"), s("31"));
+}
+
+void SalesQueriesTest::paymentTermIsZeroWithoutTitles_data()
+{
+    QTest::addColumn<QString>("query");
+    QTest::addColumn<QStringList>("columns");
+    QTest::newRow("analytic") << s("Q_Relatorio")
+                              << QStringList{s("prazo_medio"), s("prazo_medio_geral_agente"),
+                                             s("prazo_medio_geral_data"), s("prazo_medio_geral")};
+    QTest::newRow("synthetic") << s("Q_RelatorioSintetico") << QStringList{s("prazo_medio"), s("prazo_medio_geral")};
+    QTest::newRow("by client") << s("Q_RelatorioSinteticoCliente")
+                               << QStringList{s("prazo_medio"), s("prazo_medio_geral"),
+                                              s("prazo_medio_geral_cliente")};
+}
+
+// No title on any note, and a day with only a bonus (its placeholder row):
+// every average term reads 0, as the zero-divisor rule gives elsewhere.
+void SalesQueriesTest::paymentTermIsZeroWithoutTitles()
+{
+    QFETCH(QString, query);
+    QFETCH(QStringList, columns);
+    Db db;
+    db.note({.seq = 1});
+    db.note({.seq = 2, .data = s("2026-03-12"), .opcat = s("B")});
+    for (int n : {1, 2}) {
+        Item i;
+        i.nota = n;
+        i.qtd = s("1");
+        i.peso = s("1");
+        i.valor = s("10");
+        db.item(i);
+    }
+    const Rows r = db.run(query, defaultParams());
+    QCOMPARE(r.size(), query == QLatin1String("Q_Relatorio") ? 2 : 1);
+    for (int row = 0; row < r.size(); ++row)
+        for (const QString &c : columns)
+            QVERIFY2(r.v(row, c.toLatin1().constData()) == QLatin1String("0"),
+                     qPrintable(QStringLiteral("row %1 %2 = %3").arg(row).arg(c, r.v(row, c.toLatin1().constData()))));
 }
 
 // The period's returns net subtracts a return's discount once, as the
