@@ -1,13 +1,15 @@
 // queries_result [conninfo]
-// Times the main statement of every report variant (and the statements the
-// variants open beside it) for a one-month and a one-year period, against a
-// floor measured in the same run: one plain aggregate scan of the billing
-// view over the same period (count and sums of the same value columns).
-// Each measurement is the best of three, floor and statement alternating.
-// Beside it, for reading the result: the time to fetch as many plain rows of
-// the view with as many numeric columns as the statement returned (the cost
-// of only shipping that result). Prints one line per statement and period;
-// exits 1 when a variant's main statement takes more than 3 times its floor.
+// Times every report statement for a one-month and a one-year period
+// against floors measured in the same run:
+//  - scan: one plain aggregate scan of the billing view over the same period
+//    (count and sums of the value columns the statements read);
+//  - shipping: fetching as many plain rows of the view, with as many numeric
+//    columns, as the statement returned (the cost of only delivering it).
+// The floor of an aggregating statement (synthetic, summary, returns,
+// totals) is the scan; that of a detail statement (analytic, by client) is
+// the scan plus the shipping. Each measurement is the best of three, floors
+// and statement alternating. Prints one line per statement and period with
+// both ratios; exits 1 when a statement takes more than 3 times its floor.
 
 #include "reports/sales_result/query_catalog.h"
 #include "reports/sales_result/report_params.h"
@@ -35,18 +37,19 @@ const char *const kPeriod = " from ardel_ven.v_relacao_faturamento"
 struct Variant
 {
     const char *query;
-    bool main;
+    bool detail; // returns a row per note line group: its floor counts shipping
 };
 
 const Variant kVariants[] = {
     {"Q_Relatorio", true},
-    {"Q_RelatorioSintetico", true},
+    {"Q_RelatorioSintetico", false},
     {"Q_RelatorioSinteticoCliente", true},
-    {"Q_RelatorioSomenteResumo", true},
+    {"Q_RelatorioSomenteResumo", false},
     {"Q_Devolucoes", false},
     {"Q_ResumoFaturamento", false},
     {"Q_DevolucaoSintetico", false},
     {"Q_DevolucaoSinteticoCliente", false},
+    {"Q_Total", false},
 };
 
 // Opens a statement over the view for the period and returns the seconds.
@@ -88,7 +91,15 @@ double timeQuery(const char *name, const ardel::sales_result::ReportParams &p, c
     ardel::sales_result::loadQuery(q, QString::fromLatin1(name));
     QElapsedTimer t;
     t.start();
-    p.AbrirConsulta(q, from, to);
+    if (qstrcmp(name, "Q_Total") == 0) {
+        // The sales totals only enter the last subtraction: nulls will do.
+        q.close();
+        p.bind(q, from.startOfDay(), to.startOfDay());
+        ardel::sales_result::SalesTotals().bind(q);
+        q.open();
+    } else {
+        p.AbrirConsulta(q, from, to);
+    }
     const double s = double(t.nsecsElapsed()) / 1e9;
     *rows = q.recordCount();
     *cols = q.fieldCount();
@@ -120,24 +131,24 @@ int main(int argc, char **argv)
     try {
         // Warm the caches once.
         timeFloor(periods[1].from, periods[1].to);
-        std::printf("%-6s %-28s %8s %10s %10s %7s %10s %7s\n", "period", "statement", "rows", "seconds", "floor", "ratio",
-                    "shipping", "ratio");
+        std::printf("%-6s %-28s %8s %9s %8s %8s %7s %7s\n", "period", "statement", "rows", "seconds", "scan",
+                    "shipping", "x scan", "x floor");
         for (const Period &per : periods) {
             for (const Variant &v : kVariants) {
-                double best = 1e30, floor = 1e30;
-                double shipping = 1e30;
+                double best = 1e30, scan = 1e30, shipping = 1e30;
                 int rows = 0, cols = 0;
                 for (int rep = 0; rep < 3; ++rep) {
-                    floor = std::min(floor, timeFloor(per.from, per.to));
+                    scan = std::min(scan, timeFloor(per.from, per.to));
                     best = std::min(best, timeQuery(v.query, p, per.from, per.to, &rows, &cols));
                     shipping = std::min(shipping, timeShipping(per.from, per.to, rows, cols));
                 }
+                const double floor = v.detail ? scan + shipping : scan;
                 const double ratio = best / floor;
-                const bool over = v.main && ratio > 3.0;
+                const bool over = ratio > 3.0;
                 ok = ok && !over;
-                std::printf("%-6s %-28s %8d %10.3f %10.3f %7.2f %10.3f %7.2f%s\n", per.name, v.query, rows, best, floor,
-                            ratio, shipping, best / shipping,
-                            over ? "  over the goal of 3" : (v.main ? "" : "  (opened beside the main one)"));
+                std::printf("%-6s %-28s %8d %9.3f %8.3f %8.3f %7.2f %7.2f%s\n", per.name, v.query, rows, best, scan,
+                            shipping, best / scan, ratio,
+                            over ? "  over the goal of 3" : "");
                 std::fflush(stdout);
             }
         }

@@ -3,7 +3,7 @@
 # schema, generates the demo data for each size (default 100000 and
 # 1000000 billed items over 2026) and times every report statement for a
 # month and for the year against the plain aggregate scan of the same period.
-# Goal: each variant's main statement within 3 x its floor.
+# Goal: every statement within 3 x its floor (see queries_result.cpp).
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 source "$here/../../scripts/common.sh"

@@ -3,6 +3,7 @@
 #include "session/db/query.h"
 
 #include <QFile>
+#include <QHash>
 #include <QRegularExpression>
 
 #include <stdexcept>
@@ -35,7 +36,76 @@ const QStringList &names()
     return list;
 }
 
+using Values = QHash<QString, QString>;
+
+QString expand(const QString &text, const QString &origin, Values values, QStringList &chain)
+{
+    static const QRegularExpression key(QStringLiteral("\\$\\{([A-Za-z_][A-Za-z0-9_]*)\\}"));
+    QString out;
+    out.reserve(text.size());
+    const QStringList lines = text.split(QLatin1Char('\n'));
+    for (qsizetype li = 0; li < lines.size(); ++li) {
+        const QString &line = lines[li];
+        const QString t = line.trimmed();
+        if (t == QLatin1String("--#define") || t.startsWith(QLatin1String("--#define "))) {
+            const QString rest = t.mid(9).trimmed();
+            const qsizetype sp = rest.indexOf(QLatin1Char(' '));
+            values.insert(sp < 0 ? rest : rest.left(sp), sp < 0 ? QString() : rest.mid(sp + 1).trimmed());
+        } else if (t.startsWith(QLatin1String("--#include "))) {
+            const QStringList words = t.mid(11).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+            const QString name = words.value(0);
+            QFile f(QStringLiteral(":/sales_result/queries/include/%1.sql").arg(name));
+            if (name.isEmpty() || !f.open(QIODevice::ReadOnly))
+                throw std::invalid_argument("unknown include '" + name.toStdString() + "' in " +
+                                            origin.toStdString());
+            if (chain.contains(name))
+                throw std::runtime_error("include '" + name.toStdString() + "' names itself through " +
+                                         chain.join(QLatin1String(" > ")).toStdString());
+            Values local = values;
+            for (qsizetype w = 1; w < words.size(); ++w) {
+                const qsizetype eq = words[w].indexOf(QLatin1Char('='));
+                if (eq <= 0)
+                    throw std::runtime_error("include '" + name.toStdString() + "' in " + origin.toStdString() +
+                                             ": '" + words[w].toStdString() + "' is not key=value");
+                local.insert(words[w].left(eq), words[w].mid(eq + 1));
+            }
+            QString body = QString::fromUtf8(f.readAll());
+            QString filled;
+            qsizetype at = 0;
+            for (auto it = key.globalMatch(body); it.hasNext();) {
+                const auto m = it.next();
+                const QString k = m.captured(1);
+                if (!local.contains(k))
+                    throw std::runtime_error("include '" + name.toStdString() + "' in " + origin.toStdString() +
+                                             ": no value for ${" + k.toStdString() + "}");
+                filled += QStringView(body).mid(at, m.capturedStart() - at);
+                filled += local.value(k);
+                at = m.capturedEnd();
+            }
+            filled += QStringView(body).mid(at);
+            if (filled.endsWith(QLatin1Char('\n')))
+                filled.chop(1);
+            chain.append(name);
+            out += expand(filled, name, local, chain);
+            chain.removeLast();
+        } else {
+            out += line;
+        }
+        if (li + 1 < lines.size())
+            out += QLatin1Char('\n');
+    }
+    return out;
+}
+
 } // namespace
+
+QString expandIncludes(const QString &text, const QString &origin)
+{
+    static const bool loaded = (initQueryResources(), true);
+    Q_UNUSED(loaded);
+    QStringList chain;
+    return expand(text, origin, {}, chain);
+}
 
 QStringList queryNames()
 {
@@ -52,7 +122,7 @@ QString querySql(const QString &name)
         QFile f(QStringLiteral(":/sales_result/queries/%1.sql").arg(n));
         if (!f.open(QIODevice::ReadOnly))
             throw std::runtime_error("statement resource missing: " + n.toStdString());
-        return QString::fromUtf8(f.readAll());
+        return expandIncludes(QString::fromUtf8(f.readAll()), n);
     }
     throw std::invalid_argument("unknown query: " + name.toStdString());
 }

@@ -14,8 +14,23 @@ namespace ardel::sales_result {
 // names ("Q_Relatorio", "Q_Devolucoes", ...), compared without regard to case.
 QStringList queryNames();
 
-// Statement text of a query; throws std::invalid_argument for an unknown name.
+// Statement text of a query, its shared parts spliced in (see
+// expandIncludes); throws std::invalid_argument for an unknown name.
 QString querySql(const QString &name);
+
+// Splices the shared parts that a statement file names, so that what several
+// statements share (set-up sections, filter blocks, source levels) is written
+// once, under queries/include/. Markers, each on a line of its own:
+//   --#include NAME [key=value ...]   replaced by include/NAME.sql, in which
+//                                     every ${key} takes its value
+//   --#define key value...           a value (to the end of the line) for
+//                                     the includes below it in the same text
+// Values given on the marker line win over defined ones; an include may hold
+// markers itself and sees the values of the one that named it. origin names
+// the text in messages. Throws std::invalid_argument naming an unknown
+// include and std::runtime_error naming the include and key of a ${key}
+// without a value, or an include that names itself.
+QString expandIncludes(const QString &text, const QString &origin);
 
 // The names of the columns a statement returns (lower case, in order),
 // read from its text: the select list of its outermost SELECT, each item

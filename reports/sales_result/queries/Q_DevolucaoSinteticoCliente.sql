@@ -1,120 +1,15 @@
 /*PRG# 8906*/
-WITH cfg AS MATERIALIZED (
-  SELECT c.codigo_pais_empresa, c.moeda_nacional FROM ardel.config_ardel c
-),
-moe AS MATERIALIZED (
-  SELECT i.codigo_indice,
-         (SELECT x.cifra FROM ardel_fin.indice x WHERE x.codigo_indice = CAST(:codigo_moeda AS numeric)) AS cifra_conversao,
-         CASE WHEN CAST(:filtra_moeda AS numeric) = 1 THEN CAST(1 AS numeric)
-              ELSE CAST(ardel_fin.conversao_moedas2(i.codigo_indice, CAST(:codigo_moeda AS numeric),
-                        CAST(:data_cotacao AS date), CAST(:valor_cotacao AS numeric)) AS numeric)
-         END AS indice_conversao
-    FROM ardel_fin.indice i
-   WHERE CAST(:filtra_moeda AS numeric) <> 1 OR i.codigo_indice = CAST(:codigo_moeda AS numeric)
-),
-alm AS MATERIALIZED (
-  SELECT a.codigo_almoxarifado, a.nome FROM ardel_mat.almoxarifado a
-   WHERE a.codigo_almoxarifado = CAST(:codigo_almoxarifado AS numeric)
-),
--- inlined even where used twice: planned from its real size, it is the side
--- that gets hashed, not the items
-cmp AS NOT MATERIALIZED (
-  SELECT c.sequencial_produto, c.codigo_empresa, c.inicios, c.custos
-    FROM ardel_mat.custo_medio_composto_faixas(CAST(:codigo_almoxarifado AS numeric), CAST(:p_data_inicial AS timestamp), CAST(:p_data_final AS timestamp)) c
-),
+--#define materialized MATERIALIZED
+--#define returns_commission moe.indice_conversao * rvf.comissao
+--#define returns_discount moe.indice_conversao * COALESCE(rvf.desconto_item, 0)
+--#define returns_cost moe.indice_conversao * cmp.custos[width_bucket(rvf.data_faturamento, cmp.inicios)]
+--#define returns_extra , concat(rvf.codigo_cliente, ' - ', rvf.razao_social_cliente) AS descricao_cliente
+--#define client_column (SELECT c.razao_social FROM ardel_fin.cliente c WHERE c.codigo_cliente = CAST(:codigo_cliente AS numeric))
+WITH
+--#include setup currency=currency_lookup
+--#include cost_ranges
 src AS (
-  SELECT rvf.codigo_produto,
-         rvf.descricao_produto,
-         moe.cifra_conversao,
-         rvf.codigo_unidade_medida AS unidade,
-         CASE WHEN COALESCE(mot.quebra_peso, 0) <> 0 THEN 0 ELSE COALESCE(rvf.quantidade_devolvida, 0) END AS quantidade,
-         COALESCE(rvf.peso_devolvido, 0) AS peso,
-         moe.indice_conversao * rvf.valor_produto_item AS venda_bruta_temp,
-         moe.indice_conversao * rvf.comissao AS comissao,
-         moe.indice_conversao * COALESCE(rvf.valor_frete, 0) AS frete,
-         CAST(0 AS numeric) AS despesa_fixa,
-         moe.indice_conversao * COALESCE(rvf.valor_icms, 0) AS icms,
-         moe.indice_conversao * (COALESCE(rvf.icms_st, 0) + COALESCE(rvf.valor_ipi, 0)) AS stipi,
-         moe.indice_conversao * (COALESCE(rvf.valor_pis, 0) + COALESCE(rvf.valor_cofins, 0)) AS pis_cofins,
-         moe.indice_conversao * COALESCE(rvf.desconto_item, 0) AS desconto,
-         moe.indice_conversao * COALESCE(rvf.despesas_acessorias, 0) AS despesas_acessorias,
-         moe.indice_conversao * cmp.custos[width_bucket(rvf.data_faturamento, cmp.inicios)] AS custo,
-         'D' AS tipo_devolucao,
-         'DEVOLUÇÃO' AS descricao_tipo,
-         CASE WHEN CAST(:utiliza_quebra_motivo AS numeric) = 1 THEN COALESCE(mot.descricao, 'DEVOLUÇÃO') END AS motivo_devolucao_bo,
-         cfg.codigo_pais_empresa,
-         cfg.moeda_nacional,
-         rvf.codigo_indice,
-         CASE WHEN CAST(:lista_tabela_preco AS numeric) = 1 THEN rvf.numero_tabela END AS numero_tabela,
-         concat(rvf.codigo_cliente, ' - ', rvf.razao_social_cliente) AS descricao_cliente
-    FROM ardel_ven.v_relacao_faturamento rvf
-    LEFT JOIN ardel_ven.motivo_devolucao_venda mot ON mot.codigo_motivo_devolucao_venda = rvf.codigo_motivo_devolucao_venda
-    CROSS JOIN alm
-    CROSS JOIN cfg
-    JOIN moe ON moe.codigo_indice = rvf.codigo_indice
-    LEFT JOIN cmp ON cmp.sequencial_produto = rvf.sequencial_produto
-                   AND cmp.codigo_empresa = rvf.codigo_empresa
-   WHERE (CAST(:sequencial_pedido AS numeric) = 0 OR COALESCE(rvf.sequencial_pedido, 0) = CAST(:sequencial_pedido AS numeric))
-     AND (CAST(:empresa AS numeric) = 0 OR rvf.codigo_empresa IN (SELECT ci.numero FROM ardel.clausula_in ci WHERE ci.chave = 2))
-     AND (CAST(:p_codigo_representante AS numeric) = 0 OR COALESCE(rvf.codigo_representante, 0) = CAST(:p_codigo_representante AS numeric))
-     AND (CAST(:codigo_produto AS numeric) = 0 OR CASE WHEN rvf.codigo_produto ~ '^ *[0-9]+(\.[0-9]+)? *$' THEN CAST(rvf.codigo_produto AS numeric) END = CAST(:codigo_produto AS numeric))
-     AND rvf.data_faturamento >= CAST(CAST(:p_data_inicial AS timestamp) AS date)
-     AND rvf.data_faturamento < CAST(CAST(:p_data_final AS timestamp) AS date) + 1
-     AND (CAST(:codigo_cliente AS numeric) = 0 OR COALESCE(rvf.codigo_cliente, 0) = CAST(:codigo_cliente AS numeric))
-     AND (NULLIF(CAST(:cliente_matriz AS text), '') IS NULL OR COALESCE(NULLIF(rvf.cgc_matriz_cliente, ''), 'x') = CAST(:cliente_matriz AS text))
-     AND (CAST(:sequencial_linha AS numeric) = 0 OR rvf.sequencial_linha IN (SELECT ci.numero FROM ardel.clausula_in ci WHERE ci.chave = 5))
-     AND (CAST(:sequencial_regiao_venda AS numeric) = 0 OR COALESCE(rvf.sequencial_regiao_venda, 0) = CAST(:sequencial_regiao_venda AS numeric))
-     AND (CAST(:sequencial_tipo_cliente AS numeric) = 0 OR COALESCE(rvf.sequencial_tipo_cliente, 0) = CAST(:sequencial_tipo_cliente AS numeric))
-     AND (CAST(:categoria_saida AS numeric) = 0 OR COALESCE(rvf.categoria_saida, 0) = CAST(:categoria_saida AS numeric))
-     AND (CAST(:tabelapreco AS numeric) = 0 OR rvf.sequencial_tabela_preco IN (SELECT ci.numero FROM ardel.clausula_in ci WHERE ci.chave = 4))
-     AND rvf.operacao_categoria = 'D'
-     AND (COALESCE(rvf.quantidade_devolvida, 0) <> 0 OR COALESCE(rvf.peso_devolvido, 0) <> 0)
-  UNION ALL
-  SELECT rvf.codigo_produto,
-         rvf.descricao_produto,
-         moe.cifra_conversao,
-         rvf.codigo_unidade_medida AS unidade,
-         COALESCE(rvf.quantidade_unitaria, 0) AS quantidade,
-         COALESCE(rvf.quantidade_peso, 0) AS peso,
-         moe.indice_conversao * rvf.valor_produto_item AS venda_bruta_temp,
-         CAST(0 AS numeric) AS comissao,
-         moe.indice_conversao * COALESCE(rvf.valor_frete, 0) AS frete,
-         CAST(0 AS numeric) AS despesa_fixa,
-         moe.indice_conversao * COALESCE(rvf.valor_icms, 0) AS icms,
-         moe.indice_conversao * (COALESCE(rvf.icms_st, 0) + COALESCE(rvf.valor_ipi, 0)) AS stipi,
-         moe.indice_conversao * (COALESCE(rvf.valor_pis, 0) + COALESCE(rvf.valor_cofins, 0)) AS pis_cofins,
-         moe.indice_conversao * COALESCE(rvf.desconto_item, 0) AS desconto,
-         moe.indice_conversao * COALESCE(rvf.despesas_acessorias, 0) AS despesas_acessorias,
-         moe.indice_conversao * cmp.custos[width_bucket(rvf.data_faturamento, cmp.inicios)] AS custo,
-         '99' AS tipo_devolucao,
-         rvf.descricao_categoria AS descricao_tipo,
-         CASE WHEN CAST(:utiliza_quebra_motivo AS numeric) = 1 THEN 'BONIFICACAO' END AS motivo_devolucao_bo,
-         cfg.codigo_pais_empresa,
-         cfg.moeda_nacional,
-         rvf.codigo_indice,
-         CASE WHEN CAST(:lista_tabela_preco AS numeric) = 1 THEN rvf.numero_tabela END AS numero_tabela,
-         concat(rvf.codigo_cliente, ' - ', rvf.razao_social_cliente) AS descricao_cliente
-    FROM ardel_ven.v_relacao_faturamento rvf
-    LEFT JOIN ardel_ven.motivo_devolucao_venda mot ON mot.codigo_motivo_devolucao_venda = rvf.codigo_motivo_devolucao_venda
-    CROSS JOIN alm
-    CROSS JOIN cfg
-    JOIN moe ON moe.codigo_indice = rvf.codigo_indice
-    LEFT JOIN cmp ON cmp.sequencial_produto = rvf.sequencial_produto
-                   AND cmp.codigo_empresa = rvf.codigo_empresa
-   WHERE rvf.sequencial_pedido IS NOT NULL AND (CAST(:sequencial_pedido AS numeric) = 0 OR rvf.sequencial_pedido = CAST(:sequencial_pedido AS numeric))
-     AND (CAST(:empresa AS numeric) = 0 OR rvf.codigo_empresa IN (SELECT ci.numero FROM ardel.clausula_in ci WHERE ci.chave = 2))
-     AND (CAST(:p_codigo_representante AS numeric) = 0 OR COALESCE(rvf.codigo_representante, 0) = CAST(:p_codigo_representante AS numeric))
-     AND (CAST(:codigo_produto AS numeric) = 0 OR CASE WHEN rvf.codigo_produto ~ '^ *[0-9]+(\.[0-9]+)? *$' THEN CAST(rvf.codigo_produto AS numeric) END = CAST(:codigo_produto AS numeric))
-     AND rvf.data_faturamento >= CAST(CAST(:p_data_inicial AS timestamp) AS date)
-     AND rvf.data_faturamento < CAST(CAST(:p_data_final AS timestamp) AS date) + 1
-     AND rvf.codigo_cliente IS NOT NULL AND (CAST(:codigo_cliente AS numeric) = 0 OR rvf.codigo_cliente = CAST(:codigo_cliente AS numeric))
-     AND (NULLIF(CAST(:cliente_matriz AS text), '') IS NULL OR COALESCE(NULLIF(rvf.cgc_matriz_cliente, ''), 'x') = CAST(:cliente_matriz AS text))
-     AND (CAST(:sequencial_linha AS numeric) = 0 OR rvf.sequencial_linha IN (SELECT ci.numero FROM ardel.clausula_in ci WHERE ci.chave = 5))
-     AND (CAST(:sequencial_regiao_venda AS numeric) = 0 OR COALESCE(rvf.sequencial_regiao_venda, 0) = CAST(:sequencial_regiao_venda AS numeric))
-     AND (CAST(:sequencial_tipo_cliente AS numeric) = 0 OR COALESCE(rvf.sequencial_tipo_cliente, 0) = CAST(:sequencial_tipo_cliente AS numeric))
-     AND (CAST(:categoria_saida AS numeric) = 0 OR COALESCE(rvf.categoria_saida, 0) = CAST(:categoria_saida AS numeric))
-     AND (CAST(:tabelapreco AS numeric) = 0 OR rvf.sequencial_tabela_preco IN (SELECT ci.numero FROM ardel.clausula_in ci WHERE ci.chave = 4))
-     AND rvf.operacao_categoria = 'B'
+--#include returns_source
 ),
 l1 AS (
   SELECT s.*,
@@ -198,14 +93,8 @@ SELECT /*+ RULE*/
        round(avg(peso_medio) OVER wr, 3) AS peso_medio_geral,
        round(round(sum(venda_liquida) OVER wr, 3), rm) AS total_venda_liquida_geral,
        round(sum(custo_total) OVER wr, 3) AS custo_total_geral,
-       CASE WHEN CAST(:p_codigo_representante AS numeric) = 0 THEN '<Todos>' ELSE CAST(trim_scale(CAST(:p_codigo_representante AS numeric)) AS text) END AS p_codigo_representante,
-       CASE WHEN CAST(:codigo_cliente AS numeric) = 0 THEN '<Todos>' ELSE (SELECT c.razao_social FROM ardel_fin.cliente c WHERE c.codigo_cliente = CAST(:codigo_cliente AS numeric)) END AS p_codigo_cliente,
-       CASE WHEN CAST(:sequencial_pedido AS numeric) = 0 THEN '<Todos>' ELSE CAST(trim_scale(CAST(:sequencial_pedido AS numeric)) AS text) END AS p_sequencial_pedido,
-       CASE WHEN CAST(:codigo_produto AS numeric) = 0 THEN '<Todos>' ELSE (SELECT concat(p.codigo_produto, ' - ', p.descricao) FROM ardel_ven.produto p WHERE CASE WHEN p.codigo_produto ~ '^ *[0-9]+(\.[0-9]+)? *$' THEN CAST(p.codigo_produto AS numeric) END = CAST(:codigo_produto AS numeric) LIMIT 1) END AS p_codigo_produto,
-       CASE WHEN CAST(:codigo_almoxarifado AS numeric) = 0 THEN '<Todos>' ELSE (SELECT concat(a.codigo_almoxarifado, ' - ', a.nome) FROM ardel_mat.almoxarifado a WHERE a.codigo_almoxarifado = CAST(:codigo_almoxarifado AS numeric)) END AS p_codigo_almoxarifado,
-       CASE WHEN CAST(:sequencial_regiao_venda AS numeric) = 0 THEN '<Todas>' ELSE (SELECT concat(r.sequencial_regiao_venda, ' - ', r.nome) FROM ardel_fin.regiao_venda r WHERE r.sequencial_regiao_venda = CAST(:sequencial_regiao_venda AS numeric)) END AS p_regiao_venda,
-       CASE WHEN CAST(:sequencial_tipo_cliente AS numeric) = 0 THEN '<Todos>' ELSE (SELECT concat(t.codigo_tipo_cliente, ' - ', t.descricao) FROM ardel_fin.tipo_cliente t WHERE t.sequencial_tipo_cliente = CAST(:sequencial_tipo_cliente AS numeric)) END AS p_tipo_cliente,
-       CASE WHEN CAST(:categoria_saida AS numeric) = 0 THEN '<Todas>' ELSE (SELECT concat(c.sequencial_categoria_pedido, ' - ', c.descricao) FROM ardel_ven.categoria_pedido c WHERE c.sequencial_categoria_pedido = CAST(:categoria_saida AS numeric)) END AS p_categoria_pedido,
+--#include filter_columns
+--#include filter_columns_kinds
        CAST(:p_data_inicial AS timestamp) AS p_data_inicial, CAST(:p_data_final AS timestamp) AS p_data_final,
        CAST(:vendas AS text) AS p_vendas, CAST(:transferencia AS text) AS p_transferencia
   FROM grp

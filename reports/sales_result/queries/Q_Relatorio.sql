@@ -1,27 +1,9 @@
 /*PRG# 8906*/
-WITH cfg AS MATERIALIZED (
-  SELECT c.codigo_pais_empresa, c.moeda_nacional FROM ardel.config_ardel c
-),
-moe AS MATERIALIZED (
-  SELECT i.codigo_indice,
-         (SELECT x.cifra FROM ardel_fin.indice x WHERE x.codigo_indice = CAST(:codigo_moeda AS numeric)) AS cifra_conversao,
-         CASE WHEN CAST(:filtra_moeda AS numeric) = 1 THEN CAST(1 AS numeric)
-              ELSE CAST(ardel_fin.conversao_moedas2(i.codigo_indice, CAST(:codigo_moeda AS numeric),
-                        CAST(:data_cotacao AS date), CAST(:valor_cotacao AS numeric)) AS numeric)
-         END AS indice_conversao
-    FROM ardel_fin.indice i
-   WHERE CAST(:filtra_moeda AS numeric) <> 1 OR i.codigo_indice = CAST(:codigo_moeda AS numeric)
-),
-alm AS MATERIALIZED (
-  SELECT a.codigo_almoxarifado, a.nome FROM ardel_mat.almoxarifado a
-   WHERE a.codigo_almoxarifado = CAST(:codigo_almoxarifado AS numeric)
-),
--- inlined even where used twice: planned from its real size, it is the side
--- that gets hashed, not the items
-cmp AS NOT MATERIALIZED (
-  SELECT c.sequencial_produto, c.codigo_empresa, c.inicios, c.custos
-    FROM ardel_mat.custo_medio_composto_faixas(CAST(:codigo_almoxarifado AS numeric), CAST(:p_data_inicial AS timestamp), CAST(:p_data_final AS timestamp)) c
-),
+--#define materialized MATERIALIZED
+--#define client_column descricao_cliente
+WITH
+--#include setup currency=currency_lookup
+--#include cost_ranges
 src AS MATERIALIZED (
   SELECT rvf.operacao_categoria,
          concat(to_char(rvf.codigo_empresa, '09'), ' - ', rvf.razao_social_empresa) AS empresa,
@@ -62,20 +44,10 @@ src AS MATERIALIZED (
     LEFT JOIN cmp ON cmp.sequencial_produto = rvf.sequencial_produto
                    AND cmp.codigo_empresa = rvf.codigo_empresa
    WHERE (CAST(:sequencial_pedido AS numeric) = 0 OR COALESCE(rvf.sequencial_pedido, 0) = CAST(:sequencial_pedido AS numeric))
-     AND (CAST(:empresa AS numeric) = 0 OR rvf.codigo_empresa IN (SELECT ci.numero FROM ardel.clausula_in ci WHERE ci.chave = 2))
-     AND (CAST(:p_codigo_representante AS numeric) = 0 OR COALESCE(rvf.codigo_representante, 0) = CAST(:p_codigo_representante AS numeric))
-     AND (CAST(:codigo_produto AS numeric) = 0 OR CASE WHEN rvf.codigo_produto ~ '^ *[0-9]+(\.[0-9]+)? *$' THEN CAST(rvf.codigo_produto AS numeric) END = CAST(:codigo_produto AS numeric))
-     AND rvf.data_faturamento >= CAST(CAST(:p_data_inicial AS timestamp) AS date)
-     AND rvf.data_faturamento < CAST(CAST(:p_data_final AS timestamp) AS date) + 1
+     --#include filters v=rvf
+     --#include filters_sale v=rvf
+     --#include filters_client_kind v=rvf
      AND (CAST(:codigo_cliente AS numeric) = 0 OR COALESCE(rvf.codigo_cliente, 0) = CAST(:codigo_cliente AS numeric))
-     AND (NULLIF(CAST(:cliente_matriz AS text), '') IS NULL OR COALESCE(NULLIF(rvf.cgc_matriz_cliente, ''), 'x') = CAST(:cliente_matriz AS text))
-     AND (CAST(:sequencial_linha AS numeric) = 0 OR rvf.sequencial_linha IN (SELECT ci.numero FROM ardel.clausula_in ci WHERE ci.chave = 5))
-     AND rvf.operacao_categoria IN (CAST(:vendas AS text), CAST(:transferencia AS text))
-     AND COALESCE(rvf.situacao_nota, ' ') NOT IN ('C', 'R')
-     AND (CAST(:sequencial_regiao_venda AS numeric) = 0 OR COALESCE(rvf.sequencial_regiao_venda, 0) = CAST(:sequencial_regiao_venda AS numeric))
-     AND (CAST(:sequencial_tipo_cliente AS numeric) = 0 OR COALESCE(rvf.sequencial_tipo_cliente, 0) = CAST(:sequencial_tipo_cliente AS numeric))
-     AND (CAST(:categoria_saida AS numeric) = 0 OR COALESCE(rvf.categoria_saida, 0) = CAST(:categoria_saida AS numeric))
-     AND (CAST(:tabelapreco AS numeric) = 0 OR rvf.sequencial_tabela_preco IN (SELECT ci.numero FROM ardel.clausula_in ci WHERE ci.chave = 4))
   UNION ALL
   SELECT NULL AS operacao_categoria,
          concat(to_char(rvf.codigo_empresa, '09'), ' - ', rvf.razao_social_empresa) AS empresa,
@@ -90,52 +62,24 @@ src AS MATERIALIZED (
     CROSS JOIN cfg
     JOIN moe ON moe.codigo_indice = rvf.codigo_indice
    WHERE (CAST(:sequencial_pedido AS numeric) = 0 OR COALESCE(rvf.sequencial_pedido, 0) = CAST(:sequencial_pedido AS numeric))
-     AND (CAST(:empresa AS numeric) = 0 OR rvf.codigo_empresa IN (SELECT ci.numero FROM ardel.clausula_in ci WHERE ci.chave = 2))
-     AND (CAST(:p_codigo_representante AS numeric) = 0 OR COALESCE(rvf.codigo_representante, 0) = CAST(:p_codigo_representante AS numeric))
-     AND (CAST(:codigo_produto AS numeric) = 0 OR CASE WHEN rvf.codigo_produto ~ '^ *[0-9]+(\.[0-9]+)? *$' THEN CAST(rvf.codigo_produto AS numeric) END = CAST(:codigo_produto AS numeric))
-     AND rvf.data_faturamento >= CAST(CAST(:p_data_inicial AS timestamp) AS date)
-     AND rvf.data_faturamento < CAST(CAST(:p_data_final AS timestamp) AS date) + 1
+     --#include filters v=rvf
+     --#include filters_client_kind v=rvf
      AND (CAST(:codigo_cliente AS numeric) = 0 OR COALESCE(rvf.codigo_cliente, 0) = CAST(:codigo_cliente AS numeric))
-     AND (NULLIF(CAST(:cliente_matriz AS text), '') IS NULL OR COALESCE(NULLIF(rvf.cgc_matriz_cliente, ''), 'x') = CAST(:cliente_matriz AS text))
-     AND (CAST(:sequencial_linha AS numeric) = 0 OR rvf.sequencial_linha IN (SELECT ci.numero FROM ardel.clausula_in ci WHERE ci.chave = 5))
      AND COALESCE(rvf.situacao_nota, ' ') NOT IN ('C', 'R')
-     AND (CAST(:sequencial_regiao_venda AS numeric) = 0 OR COALESCE(rvf.sequencial_regiao_venda, 0) = CAST(:sequencial_regiao_venda AS numeric))
-     AND (CAST(:sequencial_tipo_cliente AS numeric) = 0 OR COALESCE(rvf.sequencial_tipo_cliente, 0) = CAST(:sequencial_tipo_cliente AS numeric))
-     AND (CAST(:categoria_saida AS numeric) = 0 OR COALESCE(rvf.categoria_saida, 0) = CAST(:categoria_saida AS numeric))
-     AND (CAST(:tabelapreco AS numeric) = 0 OR rvf.sequencial_tabela_preco IN (SELECT ci.numero FROM ardel.clausula_in ci WHERE ci.chave = 4))
      AND rvf.operacao_categoria IN ('B', 'D')
      AND NOT EXISTS (
          SELECT 1 FROM ardel_ven.v_relacao_faturamento v2
           WHERE date_trunc('day', v2.data_faturamento) = date_trunc('day', rvf.data_faturamento)
-            AND v2.data_faturamento >= CAST(CAST(:p_data_inicial AS timestamp) AS date)
-            AND v2.data_faturamento < CAST(CAST(:p_data_final AS timestamp) AS date) + 1
+            --#include filters v=v2
+            --#include filters_sale v=v2
+            --#include filters_client_kind v=v2
             AND v2.codigo_indice = rvf.codigo_indice
             AND (CAST(:sequencial_pedido AS numeric) = 0 OR COALESCE(v2.sequencial_pedido, 0) = CAST(:sequencial_pedido AS numeric))
-              AND (CAST(:empresa AS numeric) = 0 OR v2.codigo_empresa IN (SELECT ci.numero FROM ardel.clausula_in ci WHERE ci.chave = 2))
-              AND (CAST(:p_codigo_representante AS numeric) = 0 OR COALESCE(v2.codigo_representante, 0) = CAST(:p_codigo_representante AS numeric))
-              AND (CAST(:codigo_produto AS numeric) = 0 OR CASE WHEN v2.codigo_produto ~ '^ *[0-9]+(\.[0-9]+)? *$' THEN CAST(v2.codigo_produto AS numeric) END = CAST(:codigo_produto AS numeric))
               AND (CAST(:codigo_cliente AS numeric) = 0 OR COALESCE(v2.codigo_cliente, 0) = CAST(:codigo_cliente AS numeric))
-              AND (NULLIF(CAST(:cliente_matriz AS text), '') IS NULL OR COALESCE(NULLIF(v2.cgc_matriz_cliente, ''), 'x') = CAST(:cliente_matriz AS text))
-              AND (CAST(:sequencial_linha AS numeric) = 0 OR v2.sequencial_linha IN (SELECT ci.numero FROM ardel.clausula_in ci WHERE ci.chave = 5))
-              AND v2.operacao_categoria IN (CAST(:vendas AS text), CAST(:transferencia AS text))
-              AND COALESCE(v2.situacao_nota, ' ') NOT IN ('C', 'R')
-              AND (CAST(:sequencial_regiao_venda AS numeric) = 0 OR COALESCE(v2.sequencial_regiao_venda, 0) = CAST(:sequencial_regiao_venda AS numeric))
-              AND (CAST(:sequencial_tipo_cliente AS numeric) = 0 OR COALESCE(v2.sequencial_tipo_cliente, 0) = CAST(:sequencial_tipo_cliente AS numeric))
-              AND (CAST(:categoria_saida AS numeric) = 0 OR COALESCE(v2.categoria_saida, 0) = CAST(:categoria_saida AS numeric))
-              AND (CAST(:tabelapreco AS numeric) = 0 OR v2.sequencial_tabela_preco IN (SELECT ci.numero FROM ardel.clausula_in ci WHERE ci.chave = 4)))
+              )
 ),
--- Average term of every note billed in the period, in one pass over the
--- titles (the join below keeps the notes that made it into src).
-prz AS (
-  SELECT rtr.sequencial_nota_saida AS nota,
-         avg(round(EXTRACT(EPOCH FROM tr.data_vencimento_original - tr.data_emissao) / 86400)) AS prazo
-    FROM ardel_ven.nota_saida n
-    JOIN ardel_fin.relacionamento_titulo_receber rtr ON rtr.sequencial_nota_saida = n.sequencial_nota_saida
-    JOIN ardel_fin.titulo_receber tr ON tr.sequencial_titulo_receber = rtr.sequencial_titulo_receber
-   WHERE n.data_faturamento >= CAST(CAST(:p_data_inicial AS timestamp) AS date)
-     AND n.data_faturamento < CAST(CAST(:p_data_final AS timestamp) AS date) + 1
-   GROUP BY rtr.sequencial_nota_saida
-), l1 AS (
+--#include payment_terms
+l1 AS (
   SELECT s.*,
          prz.prazo,
          CASE WHEN s.unidade = 'KG' OR s.unidade IS NULL THEN s.peso ELSE s.quantidade END AS um,
@@ -272,17 +216,13 @@ SELECT empresa, p_data_inicial, p_data_final, data_faturamento, codigo_represent
             ELSE round(a_vb / a_u, 2) - round(a_fr_avg, 2) - round(a_com_pu, 2) - round(a_icms_pu, 2)
                  - round(a_pc_pu, 2) - round(a_dsc_pu, 2) END AS venda_geral_agente,
        vl AS venda_liquida,
-       round(p_prazo_s / NULLIF(p_prazo_c, 0)) AS prazo_medio,
-       round(a_prazo_s / NULLIF(a_prazo_c, 0)) AS prazo_medio_geral_agente,
-       round(d_prazo_s / NULLIF(d_prazo_c, 0)) AS prazo_medio_geral_data,
-       round(g_prazo_s / NULLIF(g_prazo_c, 0)) AS prazo_medio_geral,
+       CASE WHEN p_prazo_c = 0 THEN 0 ELSE round(p_prazo_s / p_prazo_c) END AS prazo_medio,
+       CASE WHEN a_prazo_c = 0 THEN 0 ELSE round(a_prazo_s / a_prazo_c) END AS prazo_medio_geral_agente,
+       CASE WHEN d_prazo_c = 0 THEN 0 ELSE round(d_prazo_s / d_prazo_c) END AS prazo_medio_geral_data,
+       CASE WHEN g_prazo_c = 0 THEN 0 ELSE round(g_prazo_s / g_prazo_c) END AS prazo_medio_geral,
        numero_nota_fiscal, serie_nota_fiscal, codigo_pais_empresa, moeda_nacional, codigo_indice, numero_tabela,
        trim(session_user) AS usuario,
-       CASE WHEN CAST(:p_codigo_representante AS numeric) = 0 THEN '<Todos>' ELSE CAST(trim_scale(CAST(:p_codigo_representante AS numeric)) AS text) END AS p_codigo_representante,
-       CASE WHEN CAST(:codigo_cliente AS numeric) = 0 THEN '<Todos>' ELSE descricao_cliente END AS p_codigo_cliente,
-       CASE WHEN CAST(:sequencial_pedido AS numeric) = 0 THEN '<Todos>' ELSE CAST(trim_scale(CAST(:sequencial_pedido AS numeric)) AS text) END AS p_sequencial_pedido,
-       CASE WHEN CAST(:codigo_produto AS numeric) = 0 THEN '<Todos>' ELSE (SELECT concat(p.codigo_produto, ' - ', p.descricao) FROM ardel_ven.produto p WHERE CASE WHEN p.codigo_produto ~ '^ *[0-9]+(\.[0-9]+)? *$' THEN CAST(p.codigo_produto AS numeric) END = CAST(:codigo_produto AS numeric) LIMIT 1) END AS p_codigo_produto,
-       CASE WHEN CAST(:codigo_almoxarifado AS numeric) = 0 THEN '<Todos>' ELSE (SELECT concat(a.codigo_almoxarifado, ' - ', a.nome) FROM ardel_mat.almoxarifado a WHERE a.codigo_almoxarifado = CAST(:codigo_almoxarifado AS numeric)) END AS p_codigo_almoxarifado,
+--#include filter_columns
        CASE WHEN vl = 0 THEN 0 ELSE round(CASE WHEN (u) = 0 THEN 0 ELSE (vl) / (u) END, 3) END AS venda_liquida1,
        round(a_vl, rm) AS venda_liquida_agente,
        CASE WHEN d_vl = 0 THEN 0 ELSE round(CASE WHEN (CASE WHEN unidade = 'KG' OR unidade IS NULL THEN d_w ELSE d_q END) = 0 THEN 0 ELSE (d_vl) / (CASE WHEN unidade = 'KG' OR unidade IS NULL THEN d_w ELSE d_q END) END, rm) END AS venda_liquida_data,
@@ -307,14 +247,14 @@ SELECT empresa, p_data_inicial, p_data_final, data_faturamento, codigo_represent
        CASE WHEN (vb_g) = 0 THEN 0 ELSE ((g_vl2 - g_ct) * 100) / (vb_g) END AS perc_margem,
        round(vl2 - ct - df, rm) AS resultado_liquido,
        CAST(:utiliza_quebra_motivo AS numeric) AS utiliza_quebra_motivo,
-       CASE WHEN CAST(:sequencial_regiao_venda AS numeric) = 0 THEN '<Todas>' ELSE (SELECT concat(r.sequencial_regiao_venda, ' - ', r.nome) FROM ardel_fin.regiao_venda r WHERE r.sequencial_regiao_venda = CAST(:sequencial_regiao_venda AS numeric)) END AS p_regiao_venda,
-       CASE WHEN CAST(:sequencial_tipo_cliente AS numeric) = 0 THEN '<Todos>' ELSE (SELECT concat(t.codigo_tipo_cliente, ' - ', t.descricao) FROM ardel_fin.tipo_cliente t WHERE t.sequencial_tipo_cliente = CAST(:sequencial_tipo_cliente AS numeric)) END AS p_tipo_cliente,
-       CASE WHEN CAST(:categoria_saida AS numeric) = 0 THEN '<Todas>' ELSE (SELECT concat(c.sequencial_categoria_pedido, ' - ', c.descricao) FROM ardel_ven.categoria_pedido c WHERE c.sequencial_categoria_pedido = CAST(:categoria_saida AS numeric)) END AS p_categoria_pedido,
+--#include filter_columns_kinds
        CASE WHEN (round(vb, rm)) = 0 THEN 0 ELSE (round(vl2 - ct - df, rm) * 100) / (round(vb, rm)) END AS perc_liquido_item,
        CASE WHEN (vb_a) = 0 THEN 0 ELSE (apur_a * 100) / (vb_a) END AS perc_geral_agente,
        CASE WHEN (vb_d) = 0 THEN 0 ELSE (apur_d * 100) / (vb_d) END AS perc_geral_data
   FROM r
--- the last keys only break ties, so that a rerun keeps the order
- ORDER BY data_faturamento, nome_representante, numero_tabela, descricao_produto,
-          codigo_representante, empresa, codigo_produto, unidade, descricao_cliente, operacao_categoria,
+-- the code right after the name: the report breaks its agent groups on the
+-- code, and two agents may share a name; the last keys only break ties, so
+-- that a rerun keeps the order
+ ORDER BY data_faturamento, nome_representante, codigo_representante, numero_tabela, descricao_produto,
+          empresa, codigo_produto, unidade, descricao_cliente, operacao_categoria,
           numero_nota_fiscal, serie_nota_fiscal, codigo_indice

@@ -1,32 +1,9 @@
 /*PRG# 8906*/
-WITH cfg AS NOT MATERIALIZED (
-  SELECT c.codigo_pais_empresa, c.moeda_nacional FROM ardel.config_ardel c
-),
--- grouped so that it stays a subquery of its own: the factor is computed once
--- per currency, and, not being a CTE scan, it lets the item level run in
--- parallel workers
-moe AS NOT MATERIALIZED (
-  SELECT i.codigo_indice,
-         x.cifra AS cifra_conversao,
-         CASE WHEN CAST(:filtra_moeda AS numeric) = 1 THEN CAST(1 AS numeric)
-              ELSE CAST(ardel_fin.conversao_moedas2(i.codigo_indice, CAST(:codigo_moeda AS numeric),
-                        CAST(:data_cotacao AS date), CAST(:valor_cotacao AS numeric)) AS numeric)
-         END AS indice_conversao
-    FROM ardel_fin.indice i
-    LEFT JOIN ardel_fin.indice x ON x.codigo_indice = CAST(:codigo_moeda AS numeric)
-   WHERE CAST(:filtra_moeda AS numeric) <> 1 OR i.codigo_indice = CAST(:codigo_moeda AS numeric)
-   GROUP BY i.codigo_indice, x.cifra
-),
-alm AS NOT MATERIALIZED (
-  SELECT a.codigo_almoxarifado, a.nome FROM ardel_mat.almoxarifado a
-   WHERE a.codigo_almoxarifado = CAST(:codigo_almoxarifado AS numeric)
-),
--- inlined even where used twice: planned from its real size, it is the side
--- that gets hashed, not the items
-cmp AS NOT MATERIALIZED (
-  SELECT c.sequencial_produto, c.codigo_empresa, c.inicios, c.custos
-    FROM ardel_mat.custo_medio_composto_faixas(CAST(:codigo_almoxarifado AS numeric), CAST(:p_data_inicial AS timestamp), CAST(:p_data_final AS timestamp)) c
-),
+--#define materialized NOT MATERIALIZED
+--#define client_column (SELECT concat(c.codigo_cliente, ' - ', c.razao_social) FROM ardel_fin.cliente c WHERE c.codigo_cliente = CAST(:codigo_cliente AS numeric))
+WITH
+--#include setup currency=currency_grouped
+--#include cost_ranges
 src AS MATERIALIZED (
   SELECT rvf.codigo_produto,
          rvf.descricao_produto,
@@ -60,33 +37,13 @@ src AS MATERIALIZED (
     LEFT JOIN cmp ON cmp.sequencial_produto = rvf.sequencial_produto
                    AND cmp.codigo_empresa = rvf.codigo_empresa
    WHERE (CAST(:sequencial_pedido AS numeric) = 0 OR COALESCE(rvf.sequencial_pedido, 0) = CAST(:sequencial_pedido AS numeric))
-     AND (CAST(:empresa AS numeric) = 0 OR rvf.codigo_empresa IN (SELECT ci.numero FROM ardel.clausula_in ci WHERE ci.chave = 2))
-     AND (CAST(:p_codigo_representante AS numeric) = 0 OR COALESCE(rvf.codigo_representante, 0) = CAST(:p_codigo_representante AS numeric))
-     AND (CAST(:codigo_produto AS numeric) = 0 OR CASE WHEN rvf.codigo_produto ~ '^ *[0-9]+(\.[0-9]+)? *$' THEN CAST(rvf.codigo_produto AS numeric) END = CAST(:codigo_produto AS numeric))
-     AND rvf.data_faturamento >= CAST(CAST(:p_data_inicial AS timestamp) AS date)
-     AND rvf.data_faturamento < CAST(CAST(:p_data_final AS timestamp) AS date) + 1
+     --#include filters v=rvf
+     --#include filters_sale v=rvf
+     --#include filters_client_kind v=rvf
      AND rvf.codigo_cliente IS NOT NULL AND (CAST(:codigo_cliente AS numeric) = 0 OR rvf.codigo_cliente = CAST(:codigo_cliente AS numeric))
-     AND (NULLIF(CAST(:cliente_matriz AS text), '') IS NULL OR COALESCE(NULLIF(rvf.cgc_matriz_cliente, ''), 'x') = CAST(:cliente_matriz AS text))
-     AND (CAST(:sequencial_linha AS numeric) = 0 OR rvf.sequencial_linha IN (SELECT ci.numero FROM ardel.clausula_in ci WHERE ci.chave = 5))
-     AND rvf.operacao_categoria IN (CAST(:vendas AS text), CAST(:transferencia AS text))
-     AND COALESCE(rvf.situacao_nota, ' ') NOT IN ('C', 'R')
-     AND (CAST(:sequencial_regiao_venda AS numeric) = 0 OR COALESCE(rvf.sequencial_regiao_venda, 0) = CAST(:sequencial_regiao_venda AS numeric))
-     AND (CAST(:sequencial_tipo_cliente AS numeric) = 0 OR COALESCE(rvf.sequencial_tipo_cliente, 0) = CAST(:sequencial_tipo_cliente AS numeric))
-     AND (CAST(:categoria_saida AS numeric) = 0 OR COALESCE(rvf.categoria_saida, 0) = CAST(:categoria_saida AS numeric))
-     AND (CAST(:tabelapreco AS numeric) = 0 OR rvf.sequencial_tabela_preco IN (SELECT ci.numero FROM ardel.clausula_in ci WHERE ci.chave = 4))
 ),
--- Average term of every note billed in the period, in one pass over the
--- titles (the join below keeps the notes that made it into src).
-prz AS (
-  SELECT rtr.sequencial_nota_saida AS nota,
-         avg(round(EXTRACT(EPOCH FROM tr.data_vencimento_original - tr.data_emissao) / 86400)) AS prazo
-    FROM ardel_ven.nota_saida n
-    JOIN ardel_fin.relacionamento_titulo_receber rtr ON rtr.sequencial_nota_saida = n.sequencial_nota_saida
-    JOIN ardel_fin.titulo_receber tr ON tr.sequencial_titulo_receber = rtr.sequencial_titulo_receber
-   WHERE n.data_faturamento >= CAST(CAST(:p_data_inicial AS timestamp) AS date)
-     AND n.data_faturamento < CAST(CAST(:p_data_final AS timestamp) AS date) + 1
-   GROUP BY rtr.sequencial_nota_saida
-), l1 AS (
+--#include payment_terms
+l1 AS (
   SELECT s.*,
          prz.prazo,
          CASE WHEN s.unidade = 'KG' OR s.unidade IS NULL THEN s.peso ELSE s.quantidade END AS um,
@@ -181,17 +138,11 @@ SELECT /*+ RULE*/
        pc AS pis_cofins, g_pc AS pis_cofins_geral, dsc AS desconto, g_dsc AS desconto_geral,
        round(da, rm) AS despesas_acessorias, g_da AS despesas_acessorias_geral,
        vl AS venda_liquida,
-       round(p_prazo_s / NULLIF(p_prazo_c, 0)) AS prazo_medio,
-       round(g_prazo_s / NULLIF(g_prazo_c, 0)) AS prazo_medio_geral,
+       CASE WHEN p_prazo_c = 0 THEN 0 ELSE round(p_prazo_s / p_prazo_c) END AS prazo_medio,
+       CASE WHEN g_prazo_c = 0 THEN 0 ELSE round(g_prazo_s / g_prazo_c) END AS prazo_medio_geral,
        trim(session_user) AS usuario,
-       CASE WHEN CAST(:p_codigo_representante AS numeric) = 0 THEN '<Todos>' ELSE CAST(trim_scale(CAST(:p_codigo_representante AS numeric)) AS text) END AS p_codigo_representante,
-       CASE WHEN CAST(:codigo_cliente AS numeric) = 0 THEN '<Todos>' ELSE (SELECT concat(c.codigo_cliente, ' - ', c.razao_social) FROM ardel_fin.cliente c WHERE c.codigo_cliente = CAST(:codigo_cliente AS numeric)) END AS p_codigo_cliente,
-       CASE WHEN CAST(:sequencial_pedido AS numeric) = 0 THEN '<Todos>' ELSE CAST(trim_scale(CAST(:sequencial_pedido AS numeric)) AS text) END AS p_sequencial_pedido,
-       CASE WHEN CAST(:codigo_produto AS numeric) = 0 THEN '<Todos>' ELSE (SELECT concat(p.codigo_produto, ' - ', p.descricao) FROM ardel_ven.produto p WHERE CASE WHEN p.codigo_produto ~ '^ *[0-9]+(\.[0-9]+)? *$' THEN CAST(p.codigo_produto AS numeric) END = CAST(:codigo_produto AS numeric) LIMIT 1) END AS p_codigo_produto,
-       CASE WHEN CAST(:codigo_almoxarifado AS numeric) = 0 THEN '<Todos>' ELSE (SELECT concat(a.codigo_almoxarifado, ' - ', a.nome) FROM ardel_mat.almoxarifado a WHERE a.codigo_almoxarifado = CAST(:codigo_almoxarifado AS numeric)) END AS p_codigo_almoxarifado,
-       CASE WHEN CAST(:sequencial_regiao_venda AS numeric) = 0 THEN '<Todas>' ELSE (SELECT concat(r.sequencial_regiao_venda, ' - ', r.nome) FROM ardel_fin.regiao_venda r WHERE r.sequencial_regiao_venda = CAST(:sequencial_regiao_venda AS numeric)) END AS p_regiao_venda,
-       CASE WHEN CAST(:sequencial_tipo_cliente AS numeric) = 0 THEN '<Todos>' ELSE (SELECT concat(t.codigo_tipo_cliente, ' - ', t.descricao) FROM ardel_fin.tipo_cliente t WHERE t.sequencial_tipo_cliente = CAST(:sequencial_tipo_cliente AS numeric)) END AS p_tipo_cliente,
-       CASE WHEN CAST(:categoria_saida AS numeric) = 0 THEN '<Todas>' ELSE (SELECT concat(c.sequencial_categoria_pedido, ' - ', c.descricao) FROM ardel_ven.categoria_pedido c WHERE c.sequencial_categoria_pedido = CAST(:categoria_saida AS numeric)) END AS p_categoria_pedido,
+--#include filter_columns
+--#include filter_columns_kinds
        CAST(:utiliza_quebra_motivo AS numeric) AS utiliza_quebra_motivo,
        CASE WHEN vl = 0 THEN 0 ELSE round(round(CASE WHEN (u) = 0 THEN 0 ELSE (vl) / (u) END, 3), rm) END AS venda_liquida1,
        round(round(CASE WHEN (CASE WHEN unidade = 'KG' OR unidade IS NULL THEN g_w ELSE g_q END) = 0 THEN 0 ELSE (g_vl) / (CASE WHEN unidade = 'KG' OR unidade IS NULL THEN g_w ELSE g_q END) END, 3), rm) AS venda_liquida_geral,
@@ -216,7 +167,7 @@ SELECT /*+ RULE*/
        c_df AS despesa_fixa_cliente, c_fr AS frete_cliente, c_icms AS icms_cliente, c_stipi AS stipi_cliente,
        c_pc AS pis_cofins_cliente, c_dsc AS desconto_cliente, c_da AS despesas_acessorias_cliente,
        round(c_com, rc) AS comissao_cliente,
-       round(c_prazo_s / NULLIF(c_prazo_c, 0)) AS prazo_medio_geral_cliente,
+       CASE WHEN c_prazo_c = 0 THEN 0 ELSE round(c_prazo_s / c_prazo_c) END AS prazo_medio_geral_cliente,
        round(round(c_vl, 3), rm) AS total_venda_liquida_cliente,
        CASE WHEN (CASE WHEN unidade = 'KG' OR unidade IS NULL THEN c_w ELSE c_q END) = 0 THEN 0 ELSE (c_ct) / (CASE WHEN unidade = 'KG' OR unidade IS NULL THEN c_w ELSE c_q END) END AS custo_cliente,
        CASE WHEN c_ct = 0 THEN 0 ELSE (vb_c - c_ct) / c_ct * 100 END AS porcentagem_custo_cliente,

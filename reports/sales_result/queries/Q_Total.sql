@@ -1,115 +1,15 @@
 /*PRG# 8906*/
-WITH cfg AS NOT MATERIALIZED (
-  SELECT c.codigo_pais_empresa, c.moeda_nacional FROM ardel.config_ardel c
-),
--- grouped so that it stays a subquery of its own: the factor is computed once
--- per currency, and, not being a CTE scan, it lets the item level run in
--- parallel workers
-moe AS NOT MATERIALIZED (
-  SELECT i.codigo_indice,
-         x.cifra AS cifra_conversao,
-         CASE WHEN CAST(:filtra_moeda AS numeric) = 1 THEN CAST(1 AS numeric)
-              ELSE CAST(ardel_fin.conversao_moedas2(i.codigo_indice, CAST(:codigo_moeda AS numeric),
-                        CAST(:data_cotacao AS date), CAST(:valor_cotacao AS numeric)) AS numeric)
-         END AS indice_conversao
-    FROM ardel_fin.indice i
-    LEFT JOIN ardel_fin.indice x ON x.codigo_indice = CAST(:codigo_moeda AS numeric)
-   WHERE CAST(:filtra_moeda AS numeric) <> 1 OR i.codigo_indice = CAST(:codigo_moeda AS numeric)
-   GROUP BY i.codigo_indice, x.cifra
-),
-alm AS NOT MATERIALIZED (
-  SELECT a.codigo_almoxarifado, a.nome FROM ardel_mat.almoxarifado a
-   WHERE a.codigo_almoxarifado = CAST(:codigo_almoxarifado AS numeric)
-),
--- inlined even where used twice: planned from its real size, it is the side
--- that gets hashed, not the items
-cmp AS NOT MATERIALIZED (
-  SELECT c.sequencial_produto, c.codigo_empresa, c.inicios, c.custos
-    FROM ardel_mat.custo_medio_composto_faixas(CAST(:codigo_almoxarifado AS numeric), CAST(:p_data_inicial AS timestamp), CAST(:p_data_final AS timestamp)) c
-),
+--#define materialized NOT MATERIALIZED
+-- a return's commission rounded per row; the rest as the returns have them
+--#define returns_commission round(moe.indice_conversao * rvf.comissao, CASE WHEN cfg.codigo_pais_empresa = 5860 AND rvf.codigo_indice = cfg.moeda_nacional THEN 0 ELSE 3 END)
+--#define returns_discount round(moe.indice_conversao * COALESCE(rvf.desconto_item, 0), CASE WHEN cfg.codigo_pais_empresa = 5860 AND rvf.codigo_indice = cfg.moeda_nacional THEN 0 ELSE 2 END)
+--#define returns_cost moe.indice_conversao * COALESCE(cmp.custos[width_bucket(rvf.data_faturamento, cmp.inicios)], 0)
+--#define returns_extra
+WITH
+--#include setup currency=currency_grouped
+--#include cost_ranges
 src AS (
-  SELECT rvf.codigo_produto,
-         rvf.descricao_produto,
-         moe.cifra_conversao,
-         rvf.codigo_unidade_medida AS unidade,
-         CASE WHEN COALESCE(mot.quebra_peso, 0) <> 0 THEN 0 ELSE COALESCE(rvf.quantidade_devolvida, 0) END AS quantidade,
-         COALESCE(rvf.peso_devolvido, 0) AS peso,
-         moe.indice_conversao * rvf.valor_produto_item AS venda_bruta_temp,
-         round(moe.indice_conversao * rvf.comissao, CASE WHEN cfg.codigo_pais_empresa = 5860 AND rvf.codigo_indice = cfg.moeda_nacional THEN 0 ELSE 3 END) AS comissao,
-         moe.indice_conversao * COALESCE(rvf.valor_frete, 0) AS frete,
-         CAST(0 AS numeric) AS despesa_fixa,
-         moe.indice_conversao * COALESCE(rvf.valor_icms, 0) AS icms,
-         moe.indice_conversao * (COALESCE(rvf.icms_st, 0) + COALESCE(rvf.valor_ipi, 0)) AS stipi,
-         moe.indice_conversao * (COALESCE(rvf.valor_pis, 0) + COALESCE(rvf.valor_cofins, 0)) AS pis_cofins,
-         round(moe.indice_conversao * COALESCE(rvf.desconto_item, 0), CASE WHEN cfg.codigo_pais_empresa = 5860 AND rvf.codigo_indice = cfg.moeda_nacional THEN 0 ELSE 2 END) AS desconto,
-         moe.indice_conversao * COALESCE(rvf.despesas_acessorias, 0) AS despesas_acessorias,
-         moe.indice_conversao * COALESCE(cmp.custos[width_bucket(rvf.data_faturamento, cmp.inicios)], 0) AS custo,
-         'D' AS tipo_devolucao,
-         'DEVOLUÇÃO' AS descricao_tipo,
-         CASE WHEN CAST(:utiliza_quebra_motivo AS numeric) = 1 THEN COALESCE(mot.descricao, 'DEVOLUÇÃO') END AS motivo_devolucao_bo,
-         cfg.codigo_pais_empresa,
-         cfg.moeda_nacional,
-         rvf.codigo_indice
-    FROM ardel_ven.v_relacao_faturamento rvf
-    LEFT JOIN ardel_ven.motivo_devolucao_venda mot ON mot.codigo_motivo_devolucao_venda = rvf.codigo_motivo_devolucao_venda
-    CROSS JOIN alm
-    CROSS JOIN cfg
-    JOIN moe ON moe.codigo_indice = rvf.codigo_indice
-    LEFT JOIN cmp ON cmp.sequencial_produto = rvf.sequencial_produto
-                   AND cmp.codigo_empresa = rvf.codigo_empresa
-   WHERE (CAST(:sequencial_pedido AS numeric) = 0 OR COALESCE(rvf.sequencial_pedido, 0) = CAST(:sequencial_pedido AS numeric))
-     AND (CAST(:empresa AS numeric) = 0 OR rvf.codigo_empresa IN (SELECT ci.numero FROM ardel.clausula_in ci WHERE ci.chave = 2))
-     AND (CAST(:p_codigo_representante AS numeric) = 0 OR COALESCE(rvf.codigo_representante, 0) = CAST(:p_codigo_representante AS numeric))
-     AND (CAST(:codigo_produto AS numeric) = 0 OR CASE WHEN rvf.codigo_produto ~ '^ *[0-9]+(\.[0-9]+)? *$' THEN CAST(rvf.codigo_produto AS numeric) END = CAST(:codigo_produto AS numeric))
-     AND rvf.data_faturamento >= CAST(CAST(:p_data_inicial AS timestamp) AS date)
-     AND rvf.data_faturamento < CAST(CAST(:p_data_final AS timestamp) AS date) + 1
-     AND (CAST(:codigo_cliente AS numeric) = 0 OR COALESCE(rvf.codigo_cliente, 0) = CAST(:codigo_cliente AS numeric))
-     AND (NULLIF(CAST(:cliente_matriz AS text), '') IS NULL OR COALESCE(NULLIF(rvf.cgc_matriz_cliente, ''), 'x') = CAST(:cliente_matriz AS text))
-     AND (CAST(:sequencial_linha AS numeric) = 0 OR rvf.sequencial_linha IN (SELECT ci.numero FROM ardel.clausula_in ci WHERE ci.chave = 5))
-     AND (CAST(:tabelapreco AS numeric) = 0 OR rvf.sequencial_tabela_preco IN (SELECT ci.numero FROM ardel.clausula_in ci WHERE ci.chave = 4))
-     AND rvf.operacao_categoria = 'D'
-     AND (COALESCE(rvf.quantidade_devolvida, 0) <> 0 OR COALESCE(rvf.peso_devolvido, 0) <> 0)
-  UNION ALL
-  SELECT rvf.codigo_produto,
-         rvf.descricao_produto,
-         moe.cifra_conversao,
-         rvf.codigo_unidade_medida AS unidade,
-         COALESCE(rvf.quantidade_unitaria, 0) AS quantidade,
-         COALESCE(rvf.quantidade_peso, 0) AS peso,
-         moe.indice_conversao * rvf.valor_produto_item AS venda_bruta_temp,
-         CAST(0 AS numeric) AS comissao,
-         moe.indice_conversao * COALESCE(rvf.valor_frete, 0) AS frete,
-         CAST(0 AS numeric) AS despesa_fixa,
-         moe.indice_conversao * COALESCE(rvf.valor_icms, 0) AS icms,
-         moe.indice_conversao * (COALESCE(rvf.icms_st, 0) + COALESCE(rvf.valor_ipi, 0)) AS stipi,
-         moe.indice_conversao * (COALESCE(rvf.valor_pis, 0) + COALESCE(rvf.valor_cofins, 0)) AS pis_cofins,
-         round(moe.indice_conversao * COALESCE(rvf.desconto_item, 0), CASE WHEN cfg.codigo_pais_empresa = 5860 AND rvf.codigo_indice = cfg.moeda_nacional THEN 0 ELSE 2 END) AS desconto,
-         moe.indice_conversao * COALESCE(rvf.despesas_acessorias, 0) AS despesas_acessorias,
-         moe.indice_conversao * COALESCE(cmp.custos[width_bucket(rvf.data_faturamento, cmp.inicios)], 0) AS custo,
-         '99' AS tipo_devolucao,
-         rvf.descricao_categoria AS descricao_tipo,
-         CASE WHEN CAST(:utiliza_quebra_motivo AS numeric) = 1 THEN 'BONIFICACAO' END AS motivo_devolucao_bo,
-         cfg.codigo_pais_empresa,
-         cfg.moeda_nacional,
-         rvf.codigo_indice
-    FROM ardel_ven.v_relacao_faturamento rvf
-    LEFT JOIN ardel_ven.motivo_devolucao_venda mot ON mot.codigo_motivo_devolucao_venda = rvf.codigo_motivo_devolucao_venda
-    CROSS JOIN alm
-    CROSS JOIN cfg
-    JOIN moe ON moe.codigo_indice = rvf.codigo_indice
-    LEFT JOIN cmp ON cmp.sequencial_produto = rvf.sequencial_produto
-                   AND cmp.codigo_empresa = rvf.codigo_empresa
-   WHERE rvf.sequencial_pedido IS NOT NULL AND (CAST(:sequencial_pedido AS numeric) = 0 OR rvf.sequencial_pedido = CAST(:sequencial_pedido AS numeric))
-     AND (CAST(:empresa AS numeric) = 0 OR rvf.codigo_empresa IN (SELECT ci.numero FROM ardel.clausula_in ci WHERE ci.chave = 2))
-     AND (CAST(:p_codigo_representante AS numeric) = 0 OR COALESCE(rvf.codigo_representante, 0) = CAST(:p_codigo_representante AS numeric))
-     AND (CAST(:codigo_produto AS numeric) = 0 OR CASE WHEN rvf.codigo_produto ~ '^ *[0-9]+(\.[0-9]+)? *$' THEN CAST(rvf.codigo_produto AS numeric) END = CAST(:codigo_produto AS numeric))
-     AND rvf.data_faturamento >= CAST(CAST(:p_data_inicial AS timestamp) AS date)
-     AND rvf.data_faturamento < CAST(CAST(:p_data_final AS timestamp) AS date) + 1
-     AND rvf.codigo_cliente IS NOT NULL AND (CAST(:codigo_cliente AS numeric) = 0 OR rvf.codigo_cliente = CAST(:codigo_cliente AS numeric))
-     AND (NULLIF(CAST(:cliente_matriz AS text), '') IS NULL OR COALESCE(NULLIF(rvf.cgc_matriz_cliente, ''), 'x') = CAST(:cliente_matriz AS text))
-     AND (CAST(:sequencial_linha AS numeric) = 0 OR rvf.sequencial_linha IN (SELECT ci.numero FROM ardel.clausula_in ci WHERE ci.chave = 5))
-     AND (CAST(:tabelapreco AS numeric) = 0 OR rvf.sequencial_tabela_preco IN (SELECT ci.numero FROM ardel.clausula_in ci WHERE ci.chave = 4))
-     AND rvf.operacao_categoria = 'B'
+--#include returns_source
 ),
 l1 AS (
   SELECT s.*,
@@ -117,9 +17,11 @@ l1 AS (
          COALESCE(s.venda_bruta_temp, 0) + COALESCE(s.frete, 0) + COALESCE(s.stipi, 0) - COALESCE(s.desconto, 0) + COALESCE(s.despesas_acessorias, 0) AS venda_bruta
     FROM src s
 ), l2 AS (
+  -- the gross above has the discount out already: the net must not take it
+  -- again, or the period's returns disagree with the returns' own net
   SELECT l1.*,
          round(l1.custo * l1.um, 4) AS custo_total,
-         CASE WHEN l1.um = 0 THEN 0 WHEN l1.um IS NULL THEN NULL WHEN l1.venda_bruta = 0 THEN -COALESCE(l1.frete, 0) ELSE l1.venda_bruta - COALESCE(l1.frete, 0) - (COALESCE(l1.comissao, 0) + COALESCE(l1.icms, 0) + COALESCE(l1.pis_cofins, 0) + COALESCE(l1.stipi, 0) + COALESCE(l1.desconto, 0) + COALESCE(l1.despesas_acessorias, 0)) END AS n
+         CASE WHEN l1.um = 0 THEN 0 WHEN l1.um IS NULL THEN NULL WHEN l1.venda_bruta = 0 THEN -COALESCE(l1.frete, 0) ELSE l1.venda_bruta - COALESCE(l1.frete, 0) - (COALESCE(l1.comissao, 0) + COALESCE(l1.icms, 0) + COALESCE(l1.pis_cofins, 0) + COALESCE(l1.stipi, 0) + COALESCE(l1.despesas_acessorias, 0)) END AS n
     FROM l1 l1
 ),
 r AS (

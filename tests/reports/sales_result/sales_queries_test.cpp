@@ -1,6 +1,9 @@
 #include "tests/reports/sales_result/fixture.h"
 
 #include "session/db/dberror.h"
+#include "session/db/sqlparams.h"
+
+#include <libpq-fe.h>
 
 #include <QMap>
 #include <QSet>
@@ -81,6 +84,9 @@ class SalesQueriesTest : public QObject
     Q_OBJECT
 private slots:
     void everyStatementDeclaresTheFullSet();
+    void everyStatementPreparesWithTheBoundNamesOnly();
+    void includes_data();
+    void includes();
     void nullParameterIsUntypedWithoutValue();
     void workedExample();
     void workedExampleInEveryVariant_data();
@@ -107,6 +113,13 @@ private slots:
     void byClientTotalsRepeatOnEveryRow();
     void windowTotalsMatchDetailRows();
     void paymentTermAveragesTheItems();
+    void paymentTermIsZeroWithoutTitles_data();
+    void paymentTermIsZeroWithoutTitles();
+    void totalDeductsTheReturnsDiscountOnce();
+    void totalFollowsRegionCategoryAndClientType_data();
+    void totalFollowsRegionCategoryAndClientType();
+    void bonusDeliveriesJoinTheirDay();
+    void sameNamedAgentsStayTogether();
     void costAtTheBillingInstant();
     void lookups();
     void demoDataYear();
@@ -134,10 +147,84 @@ void SalesQueriesTest::everyStatementDeclaresTheFullSet()
     for (const char *n : {"p_codigo_representante", "codigo_cliente", "sequencial_pedido", "codigo_produto",
                           "p_data_inicial", "p_data_final", "sequencial_linha", "codigo_almoxarifado", "Empresa",
                           "TabelaPreco", "cliente_matriz", "filtra_moeda", "codigo_moeda", "data_cotacao",
-                          "valor_cotacao", "utiliza_quebra_motivo", "CUSTO_TOTAL_geral_V", "QUANTIDADE_GERAL_V",
+                          "valor_cotacao", "utiliza_quebra_motivo", "sequencial_regiao_venda", "categoria_saida",
+                          "sequencial_tipo_cliente", "CUSTO_TOTAL_geral_V", "QUANTIDADE_GERAL_V",
                           "TOTAL_VENDA_LIQUIDA_GERAL_V"})
         QVERIFY2(total.findParam(QString::fromLatin1(n)), n);
     QVERIFY_THROWS_EXCEPTION(std::invalid_argument, ardel::sales_result::querySql(QStringLiteral("Q_Nada")));
+}
+
+// Each statement as sent, shared parts spliced in, is accepted by the
+// server, and every name it takes is one the run binds: a misspelt name
+// in a shared part would stay unbound in every statement that includes it.
+void SalesQueriesTest::everyStatementPreparesWithTheBoundNamesOnly()
+{
+    QStringList bound;
+    for (const auto &b : ReportParams().bindings(QDateTime(), QDateTime()))
+        bound << b.name.toLower();
+    for (const char *n : {"CUSTO_TOTAL_geral_V", "QUANTIDADE_GERAL_V", "PESO_GERAL_V", "VENDA_BRUTA_GERAL_V",
+                          "COMISSAO_GERAL_V", "ICMS_GERAL_V", "STIPI_GERAL_V", "PIS_COFINS_GERAL_V",
+                          "DESCONTO_GERAL_V", "DESPESAS_ACESSORIAS_GERAL_V", "TOTAL_VENDA_LIQUIDA_GERAL_V"})
+        bound << QString::fromLatin1(n).toLower();
+    Db db;
+    PGconn *conn = db.connection().handle();
+    QVERIFY(conn);
+    for (const QString &name : ardel::sales_result::queryNames()) {
+        const QString sql = ardel::sales_result::querySql(name);
+        QVERIFY2(!sql.contains(QLatin1String("--#")), qPrintable(name));
+        QVERIFY2(!sql.contains(QLatin1String("${")), qPrintable(name));
+        const ardel::db::ParsedStatement st = ardel::db::parseNamedParams(sql);
+        for (const QString &p : st.names) {
+            // The two lookups of the run take their own names.
+            if (name == QLatin1String("Q_Empresa") || name == QLatin1String("Q_TabelaPreco"))
+                break;
+            QVERIFY2(bound.contains(p.toLower()), qPrintable(name + QStringLiteral(" takes unbound ") + p));
+        }
+        PGresult *r = PQprepare(conn, "", st.text.toUtf8().constData(), 0, nullptr);
+        const bool ok = PQresultStatus(r) == PGRES_COMMAND_OK;
+        const QString err = QString::fromUtf8(PQresultErrorMessage(r));
+        PQclear(r);
+        QVERIFY2(ok, qPrintable(name + QStringLiteral(": ") + err));
+    }
+}
+
+void SalesQueriesTest::includes_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("contains"); // in the result, or in the message when it throws
+    QTest::addColumn<bool>("throws");
+    QTest::newRow("value on the marker") << s("WHERE 1 = 1\n--#include filters v=x\n") << s("x.codigo_empresa IN") << false;
+    QTest::newRow("defined value") << s("--#define v y\nWHERE 1 = 1\n--#include filters\n") << s("y.codigo_empresa IN") << false;
+    QTest::newRow("marker wins") << s("--#define v y\n--#include filters v=z\n") << s("z.codigo_empresa IN") << false;
+    QTest::newRow("nested, value passed down")
+        << s("--#define materialized MATERIALIZED\n--#include setup currency=currency_grouped\n")
+        << s("moe AS MATERIALIZED (") << false;
+    QTest::newRow("empty value") << s("--#define client_column\n--#include filter_columns\n")
+                                 << s("THEN '<Todos>' ELSE  END AS p_codigo_cliente") << false;
+    QTest::newRow("unknown include") << s("SELECT 1\n--#include filtros_antigos\n") << s("filtros_antigos") << true;
+    QTest::newRow("no value") << s("--#include filters\n") << s("'filters' in Q_Teste: no value for ${v}") << true;
+    QTest::newRow("not key=value") << s("--#include filters rvf\n") << s("'rvf' is not key=value") << true;
+}
+
+void SalesQueriesTest::includes()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, contains);
+    QFETCH(bool, throws);
+    QString out, message;
+    try {
+        out = ardel::sales_result::expandIncludes(text, s("Q_Teste"));
+    } catch (const std::exception &e) {
+        message = QString::fromUtf8(e.what());
+    }
+    if (throws) {
+        QVERIFY2(message.contains(contains), qPrintable(message));
+        QVERIFY2(message.contains(s("Q_Teste")) || message.contains(s("filters")), qPrintable(message));
+    } else {
+        QVERIFY2(message.isEmpty(), qPrintable(message));
+        QVERIFY2(out.contains(contains), qPrintable(out));
+        QVERIFY(!out.contains(s("--#include")));
+    }
 }
 
 void SalesQueriesTest::nullParameterIsUntypedWithoutValue()
@@ -788,17 +875,17 @@ void SalesQueriesTest::totalWithReturnsEndToEnd()
     QCOMPARE(t.v(0, "despesas_acessorias_geral_d"), s("1.01"));
     QCOMPARE(t.v(0, "custo_total_geral_d"), s("150.00"));
     QCOMPARE(t.v(0, "peso_medio_d"), s("10.00"));
-    // 199.005 - (10.556 + 24.005 + 7 + 2 + 1.005)
-    QCOMPARE(t.v(0, "total_venda_liquida_geral_d"), s("154.44"));
+    // 199.005 - (10.556 + 24.005 + 7 + 1.005): the discount is out of the gross already
+    QCOMPARE(t.v(0, "total_venda_liquida_geral_d"), s("156.44"));
     QCOMPARE(t.d(0, "venda_bruta_geral_l"), 1055 - 199.01);
-    QCOMPARE(t.d(0, "total_venda_liquida_geral_l"), 747.5 - 154.44);
+    QCOMPARE(t.d(0, "total_venda_liquida_geral_l"), 747.5 - 156.44);
     QCOMPARE(t.d(0, "custo_total_geral_l"), 600.0);
     QCOMPARE(t.d(0, "quantidade_geral_l"), 8.0);
     QCOMPARE(t.v(0, "peso_medio_l"), s("10.00"));
-    QCOMPARE(t.v(0, "margem_contibuicao_d"), s("4.44"));
+    QCOMPARE(t.v(0, "margem_contibuicao_d"), s("6.44"));
     QCOMPARE(t.v(0, "resultado_liquido_l"), t.v(0, "margem_contibuicao_l"));
-    QCOMPARE(t.v(0, "perc_margem_contibuicao_d"), s("2.23"));
-    QCOMPARE(t.v(0, "perc_margem_contibuicao_l"), s("-0.81"));
+    QCOMPARE(t.v(0, "perc_margem_contibuicao_d"), s("3.24"));
+    QCOMPARE(t.v(0, "perc_margem_contibuicao_l"), s("-1.04"));
 
     // Converted runs subtract returns converted with the same factor.
     db.exec(s("update ardel_ven.nota_saida set codigo_indice = 2"));
@@ -1006,13 +1093,210 @@ void SalesQueriesTest::paymentTermAveragesTheItems()
     // Per item: (37 + 37 + 20) / 3 over the day's agent, product and client.
     QCOMPARE(r.v(0, "prazo_medio"), s("31"));
     QCOMPARE(r.v(1, "prazo_medio"), s("31"));
-    QCOMPARE(r.v(2, "prazo_medio"), s("<null>"));
+    QCOMPARE(r.v(2, "prazo_medio"), s("0"));
     QCOMPARE(r.v(0, "prazo_medio_geral_data"), s("31"));
-    QCOMPARE(r.v(2, "prazo_medio_geral_data"), s("<null>"));
+    QCOMPARE(r.v(2, "prazo_medio_geral_data"), s("0"));
     QCOMPARE(r.v(2, "prazo_medio_geral"), s("31"));
     const Rows sint = db.run(s("Q_RelatorioSintetico"), defaultParams());
     QCOMPARE(sint.v(0, "prazo_medio"), s("31"));
     QCOMPARE(sint.v(0, "prazo_medio_geral"), s("31"));
+}
+
+void SalesQueriesTest::paymentTermIsZeroWithoutTitles_data()
+{
+    QTest::addColumn<QString>("query");
+    QTest::addColumn<QStringList>("columns");
+    QTest::newRow("analytic") << s("Q_Relatorio")
+                              << QStringList{s("prazo_medio"), s("prazo_medio_geral_agente"),
+                                             s("prazo_medio_geral_data"), s("prazo_medio_geral")};
+    QTest::newRow("synthetic") << s("Q_RelatorioSintetico") << QStringList{s("prazo_medio"), s("prazo_medio_geral")};
+    QTest::newRow("by client") << s("Q_RelatorioSinteticoCliente")
+                               << QStringList{s("prazo_medio"), s("prazo_medio_geral"),
+                                              s("prazo_medio_geral_cliente")};
+}
+
+// No title on any note, and a day with only a bonus (its placeholder row):
+// every average term reads 0, as the zero-divisor rule gives elsewhere.
+void SalesQueriesTest::paymentTermIsZeroWithoutTitles()
+{
+    QFETCH(QString, query);
+    QFETCH(QStringList, columns);
+    Db db;
+    db.note({.seq = 1});
+    db.note({.seq = 2, .data = s("2026-03-12"), .opcat = s("B")});
+    for (int n : {1, 2}) {
+        Item i;
+        i.nota = n;
+        i.qtd = s("1");
+        i.peso = s("1");
+        i.valor = s("10");
+        db.item(i);
+    }
+    const Rows r = db.run(query, defaultParams());
+    QCOMPARE(r.size(), query == QLatin1String("Q_Relatorio") ? 2 : 1);
+    for (int row = 0; row < r.size(); ++row)
+        for (const QString &c : columns)
+            QVERIFY2(r.v(row, c.toLatin1().constData()) == QLatin1String("0"),
+                     qPrintable(QStringLiteral("row %1 %2 = %3").arg(row).arg(c, r.v(row, c.toLatin1().constData()))));
+}
+
+// The period's returns net subtracts a return's discount once, as the
+// synthetic returns do: both give the same net for the same filters.
+void SalesQueriesTest::totalDeductsTheReturnsDiscountOnce()
+{
+    Db db;
+    db.note({.seq = 1});
+    db.item(workedItem(1));
+    db.note({.seq = 2, .data = s("2026-03-20"), .opcat = s("D"), .motivo = 1});
+    Item d;
+    d.nota = 2;
+    d.valor = s("200");
+    d.comissao = s("10.5");
+    d.icms = s("24");
+    d.pis = s("3");
+    d.cofins = s("4");
+    d.desconto = s("2");
+    d.despesas = s("1");
+    d.qdev = s("2");
+    d.pdev = s("20");
+    db.item(d);
+    db.note({.seq = 3, .data = s("2026-03-21"), .opcat = s("B")});
+    Item b;
+    b.nota = 3;
+    b.produto = 2;
+    b.qtd = s("5");
+    b.peso = s("5");
+    b.valor = s("50");
+    b.icms = s("6");
+    b.desconto = s("3");
+    b.frete = s("4");
+    db.item(b);
+    ReportParams p = defaultParams();
+    ardel::db::Query q(db.connection());
+    ardel::sales_result::loadQuery(q, s("Q_Relatorio"));
+    p.AbrirConsulta(q, QDate(2026, 3, 1), QDate(2026, 3, 31));
+    q.last();
+    const Rows t = db.runTotal(p, SalesTotals::fromQuery(q));
+    const Rows dev = db.run(s("Q_DevolucaoSintetico"), p);
+    QCOMPARE(dev.size(), 2);
+    // Return: 200 - 10.5 - 24 - 7 - 2; bonus: 50 - 6 - 3.
+    QCOMPARE(dev.d(0, "total_venda_liquida_geral"), 156.5 + 41.0);
+    QCOMPARE(t.d(0, "total_venda_liquida_geral_d"), dev.d(0, "total_venda_liquida_geral"));
+    QCOMPARE(t.d(0, "total_venda_liquida_geral_l"), 747.5 - 197.5);
+    // The gross keeps its discount subtracted, as before.
+    QCOMPARE(t.d(0, "venda_bruta_geral_d"), 199.0 + 51.0);
+}
+
+void SalesQueriesTest::totalFollowsRegionCategoryAndClientType_data()
+{
+    QTest::addColumn<double>("regiao");
+    QTest::addColumn<double>("categoria");
+    QTest::addColumn<double>("tipo");
+    QTest::addColumn<double>("quantidade"); // returned units that the filters keep
+    // Returns: client 100 (region 1, type 1) 1 unit in category 1 and 4 in
+    // category 2; client 200 (region 2, type 2) 2 units in category 1.
+    QTest::newRow("none") << 0.0 << 0.0 << 0.0 << 7.0;
+    QTest::newRow("region") << 1.0 << 0.0 << 0.0 << 5.0;
+    QTest::newRow("category") << 0.0 << 2.0 << 0.0 << 4.0;
+    QTest::newRow("client type") << 0.0 << 0.0 << 2.0 << 2.0;
+    QTest::newRow("all three") << 1.0 << 1.0 << 1.0 << 1.0;
+}
+
+// With a region, order category or client type set, the period's returns
+// are those of the same filters, as in every other statement.
+void SalesQueriesTest::totalFollowsRegionCategoryAndClientType()
+{
+    QFETCH(double, regiao);
+    QFETCH(double, categoria);
+    QFETCH(double, tipo);
+    QFETCH(double, quantidade);
+    Db db;
+    db.note({.seq = 1});
+    db.item(workedItem(1));
+    struct Ret { int cliente, categoria; const char *qtd; };
+    const Ret rets[] = {{100, 1, "1"}, {100, 2, "4"}, {200, 1, "2"}};
+    int seq = 2;
+    for (const Ret &r : rets) {
+        db.note({.seq = seq, .data = s("2026-03-20"), .opcat = s("D"), .cliente = r.cliente,
+                 .categoria = r.categoria, .motivo = 1});
+        Item d;
+        d.nota = seq++;
+        d.produto = 2;
+        d.valor = s("30");
+        d.qdev = QString::fromLatin1(r.qtd);
+        d.pdev = QString::fromLatin1(r.qtd);
+        db.item(d);
+    }
+    ReportParams p = defaultParams();
+    p.sequencialRegiaoVenda = regiao;
+    p.categoriaSaida = categoria;
+    p.sequencialTipoCliente = tipo;
+    SalesTotals sales;
+    sales.quantidadeGeral = s("10");
+    const Rows t = db.runTotal(p, sales);
+    QCOMPARE(t.d(0, "quantidade_geral_d"), quantidade);
+    QCOMPARE(t.d(0, "quantidade_geral_l"), 10 - quantidade);
+    const Rows dev = db.run(s("Q_DevolucaoSintetico"), p);
+    double units = 0;
+    for (int i = 0; i < dev.size(); ++i)
+        units += dev.d(i, "quantidade");
+    QCOMPARE(units, quantidade);
+}
+
+// A bonus delivery billed at a time of day belongs to its day: the day's
+// returns (what the analytic date footer filters on) include it.
+void SalesQueriesTest::bonusDeliveriesJoinTheirDay()
+{
+    Db db;
+    db.note({.seq = 1});
+    db.note({.seq = 2, .data = s("2026-03-10"), .opcat = s("D"), .motivo = 1});
+    db.note({.seq = 3, .data = s("2026-03-10 15:30"), .opcat = s("B")});
+    for (int n = 1; n <= 3; ++n) {
+        Item i;
+        i.nota = n;
+        i.produto = n == 3 ? 2 : 1;
+        i.qtd = s("3");
+        i.peso = s("3");
+        i.valor = s("30");
+        i.qdev = s("1");
+        i.pdev = s("1");
+        db.item(i);
+    }
+    const Rows r = db.run(s("Q_Devolucoes"), defaultParams());
+    QCOMPARE(r.size(), 2);
+    QCOMPARE(r.v(0, "data_faturamento"), s("10/03/2026"));
+    QCOMPARE(r.v(1, "data_faturamento"), s("10/03/2026"));
+    // The day's last row totals the return (1 unit) and the bonus (3 units).
+    QCOMPARE(r.d(1, "quantidade_geral"), 4.0);
+}
+
+// Two agents with one name: each agent's rows of a day come together, so
+// the report breaking on the agent code prints each agent's day once.
+void SalesQueriesTest::sameNamedAgentsStayTogether()
+{
+    Db db;
+    db.exec(s("insert into ardel_fin.representante values (30, 'AGENTE DEZ', 'RS')"));
+    // Product descriptions order QUILO < SEM UNIDADE < UNIDADE.
+    const int agente[] = {10, 30, 10};
+    const int produto[] = {1, 3, 2};
+    for (int n = 0; n < 3; ++n) {
+        db.note({.seq = n + 1, .representante = agente[n]});
+        Item i;
+        i.nota = n + 1;
+        i.produto = produto[n];
+        i.qtd = s("1");
+        i.peso = s("1");
+        i.valor = s("10");
+        db.item(i);
+    }
+    const Rows r = db.run(s("Q_Relatorio"), defaultParams());
+    QCOMPARE(r.size(), 3);
+    QStringList codes;
+    for (int i = 0; i < r.size(); ++i)
+        codes << r.v(i, "codigo_representante");
+    QCOMPARE(codes, (QStringList{s("10"), s("10"), s("30")}));
+    QCOMPARE(r.v(0, "descricao_produto"), s("PRODUTO QUILO"));
+    QCOMPARE(r.v(1, "descricao_produto"), s("PRODUTO UNIDADE"));
 }
 
 void SalesQueriesTest::costAtTheBillingInstant()

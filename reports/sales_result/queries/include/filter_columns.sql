@@ -1,0 +1,5 @@
+       CASE WHEN CAST(:p_codigo_representante AS numeric) = 0 THEN '<Todos>' ELSE CAST(trim_scale(CAST(:p_codigo_representante AS numeric)) AS text) END AS p_codigo_representante,
+       CASE WHEN CAST(:codigo_cliente AS numeric) = 0 THEN '<Todos>' ELSE ${client_column} END AS p_codigo_cliente,
+       CASE WHEN CAST(:sequencial_pedido AS numeric) = 0 THEN '<Todos>' ELSE CAST(trim_scale(CAST(:sequencial_pedido AS numeric)) AS text) END AS p_sequencial_pedido,
+       CASE WHEN CAST(:codigo_produto AS numeric) = 0 THEN '<Todos>' ELSE (SELECT concat(p.codigo_produto, ' - ', p.descricao) FROM ardel_ven.produto p WHERE CASE WHEN p.codigo_produto ~ '^ *[0-9]+(\.[0-9]+)? *$' THEN CAST(p.codigo_produto AS numeric) END = CAST(:codigo_produto AS numeric) LIMIT 1) END AS p_codigo_produto,
+       CASE WHEN CAST(:codigo_almoxarifado AS numeric) = 0 THEN '<Todos>' ELSE (SELECT concat(a.codigo_almoxarifado, ' - ', a.nome) FROM ardel_mat.almoxarifado a WHERE a.codigo_almoxarifado = CAST(:codigo_almoxarifado AS numeric)) END AS p_codigo_almoxarifado,
