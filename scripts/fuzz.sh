@@ -68,9 +68,11 @@ for t in "${TARGETS[@]}"; do
   args=(-max_total_time="$seconds" -timeout=20 -rss_limit_mb=2048 -print_final_stats=1
         -artifact_prefix="$arts/")
   [ -f "tests/fuzz/$t.dict" ] && args+=(-dict="tests/fuzz/$t.dict")
-  # Qt keeps caches for the life of the process: leaks there are not ours.
-  [ "$t" = fuzz_numedit ] && args+=(-detect_leaks=0)
-  if "$exe" "${args[@]}" "$work" "$seeds" >"$log" 2>&1; then
+  # Qt keeps caches and its application object for the life of the
+  # process: leaks there are not ours.
+  asan=${ASAN_OPTIONS:-}
+  [ "$t" = fuzz_numedit ] && { args+=(-detect_leaks=0); asan="detect_leaks=0${asan:+:$asan}"; }
+  if ASAN_OPTIONS="$asan" "$exe" "${args[@]}" "$work" "$seeds" >"$log" 2>&1; then
     runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)
     cov=$(grep -o 'cov: [0-9]*' "$log" | tail -1)
     echo "fuzz $t: ok, ${runs:-?} executions in ${seconds}s, $cov"

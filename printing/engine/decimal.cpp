@@ -25,7 +25,7 @@ const C kMax = pow10(Decimal::MaxDigits) - 1;
 [[noreturn]] void outOfRange(const QString &what)
 {
     throw std::runtime_error(
-        QStringLiteral("Número fora do intervalo de %1 dígitos: %2").arg(Decimal::MaxDigits).arg(what).toStdString());
+        QStringLiteral("Número fora do intervalo de %1 dígitos: %2").arg(QString::number(Decimal::MaxDigits), what).toStdString());
 }
 
 C absC(C v) { return v < 0 ? -v : v; }
@@ -200,8 +200,7 @@ Decimal Decimal::fromString(QStringView text)
     Decimal d;
     if (!parse(text, &d)) {
         throw std::runtime_error(QStringLiteral("\"%1\" não é um número válido (até %2 dígitos)")
-                                     .arg(text.left(80))
-                                     .arg(MaxDigits)
+                                     .arg(text.left(80).toString(), QString::number(MaxDigits))
                                      .toStdString());
     }
     return d;

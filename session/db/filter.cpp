@@ -108,8 +108,7 @@ private:
     {
         if (++depth > kMaxNesting)
             throwDbError(QStringLiteral("Expressão de filtro aninhada demais (mais de %1 níveis de parênteses ou NOT): %2")
-                             .arg(kMaxNesting)
-                             .arg(s.left(60) + (s.size() > 60 ? QStringLiteral("...") : QString())));
+                             .arg(QString::number(kMaxNesting), s.left(60) + (s.size() > 60 ? QStringLiteral("...") : QString())));
     }
     std::unique_ptr<Node> chain(Node::Kind kind, const char *word, std::unique_ptr<Node> (Parser::*term)())
     {

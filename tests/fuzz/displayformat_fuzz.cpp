@@ -37,7 +37,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         if (!Decimal::parse(d.toString(), &back) || back != d)
             abort();
         (void)format.format(d, sep);
-        (void)format.format(d.toDouble());
+        try {
+            // Near the top of the range the double rounds past it.
+            (void)format.format(d.toDouble());
+        } catch (const std::runtime_error &) {
+        }
         (void)d.rounded(i % 8);
         (void)d.roundedHalfEven(i % 8);
         try {

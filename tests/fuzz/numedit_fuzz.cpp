@@ -75,7 +75,9 @@ constexpr int kKeyCount = int(sizeof kKeys / sizeof kKeys[0]);
 extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QApplication app(*argc, *argv);
+    // Never destroyed: libFuzzer leaves through exit(), after Qt's own
+    // globals are gone.
+    new QApplication(*argc, *argv);
     w = new Window;
     return 0;
 }
