@@ -3,6 +3,8 @@
 # loads the host schema, runs CTest (plain build, then the sanitizer build),
 # stops the server. Non-zero exit on any failure.
 #   ARDEL_SKIP_SANITIZE=1  skip the address/undefined build (local runs)
+#   ARDEL_SKIP_FUZZ=1      skip the short fuzz runs (scripts/fuzz.sh)
+#   ARDEL_FUZZ_SECONDS=n   seconds per fuzz target (15)
 #   extra arguments go to ctest (e.g. -R hostdb)
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
@@ -10,6 +12,14 @@ cd "$ARDEL_ROOT"
 
 ensure_packages
 build build/test
+
+# A short run of every fuzz target over its seeds (a clang build of its own);
+# skipped for a run narrowed to some tests, or with ARDEL_SKIP_FUZZ=1.
+fuzz_status=0
+if [ "${ARDEL_SKIP_FUZZ:-0}" != 1 ] && [ $# -eq 0 ]; then
+  scripts/fuzz.sh "${ARDEL_FUZZ_SECONDS:-15}" || fuzz_status=1
+fi
+
 pg_start build/test/pg
 
 # The role password is a deployment setting: each run makes its own.
@@ -20,7 +30,7 @@ hostdb/load.sh "$ARDEL_DEMO_DB"
 hostdb/generate.sh "$ARDEL_DEMO_DB" "${ARDEL_TEST_DEMO_ITEMS:-3000}"
 
 export QT_QPA_PLATFORM=offscreen
-status=0
+status=$fuzz_status
 ctest --test-dir build/test --output-on-failure -j2 "$@" || status=1
 
 if [ "${ARDEL_SKIP_SANITIZE:-0}" != 1 ]; then

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <map>
+#include <stdexcept>
 
 namespace reportengine {
 
@@ -248,16 +249,21 @@ void DBCalc::accumulate()
     }
     if (pipeline->isNull(m_fieldIndex))
         return;
-    const Decimal v = pipeline->number(m_fieldIndex);
-    if (m_count == 0) {
-        m_min = m_max = v;
-    } else {
-        if (v < m_min)
-            m_min = v;
-        if (m_max < v)
-            m_max = v;
+    try {
+        const Decimal v = pipeline->number(m_fieldIndex);
+        if (m_count == 0) {
+            m_min = m_max = v;
+        } else {
+            if (v < m_min)
+                m_min = v;
+            if (m_max < v)
+                m_max = v;
+        }
+        m_sum += v;
+    } catch (const std::runtime_error &e) {
+        // Which total it was: the value alone does not say where it came from.
+        throw std::runtime_error(QStringLiteral("%1 (campo \"%2\")").arg(QString::fromUtf8(e.what()), field).toStdString());
     }
-    m_sum += v;
     ++m_count;
 }
 

@@ -2,6 +2,7 @@
 
 #include <QLocale>
 #include <cmath>
+#include <stdexcept>
 
 namespace reportengine {
 
@@ -9,14 +10,22 @@ namespace {
 
 using C = Decimal::Coeff;
 
-const C kMax = (C(1) << 126); // headroom below 2^127 for one more *10 + digit
-
 C pow10(int n)
 {
     C r = 1;
     for (int i = 0; i < n; ++i)
         r *= 10;
     return r;
+}
+
+// 38 nines: the largest coefficient. Twice it still fits in 127 bits, so a
+// sum of two in-range coefficients can be checked after adding.
+const C kMax = pow10(Decimal::MaxDigits) - 1;
+
+[[noreturn]] void outOfRange(const QString &what)
+{
+    throw std::runtime_error(
+        QStringLiteral("Número fora do intervalo de %1 dígitos: %2").arg(QString::number(Decimal::MaxDigits), what).toStdString());
 }
 
 C absC(C v) { return v < 0 ? -v : v; }
@@ -81,8 +90,15 @@ Decimal Decimal::fromParts(Coeff coeff, int scale)
         --scale;
     }
     while (scale < 0) {
+        if (!fitsScaleUp(coeff, 1))
+            outOfRange(Decimal::fromParts(coeff, 0).toString() + QStringLiteral("e") + QString::number(-scale));
         coeff *= 10;
         ++scale;
+    }
+    if (absC(coeff) > kMax) {
+        d.m_coeff = coeff; // only to name it
+        d.m_scale = scale;
+        outOfRange(d.toString());
     }
     d.m_coeff = coeff;
     d.m_scale = scale;
@@ -123,7 +139,7 @@ bool Decimal::parse(QStringView text, Decimal *out)
                 roundUp = true, dropped = 1;
             continue;
         }
-        if (coeff > kMax / 10) {
+        if (coeff > (kMax - dv) / 10) {
             if (point)
                 continue; // excess precision, ignored
             return false;
@@ -134,8 +150,11 @@ bool Decimal::parse(QStringView text, Decimal *out)
     }
     if (digits == 0)
         return false;
-    if (roundUp)
+    if (roundUp) {
+        if (coeff == kMax)
+            return false;
         ++coeff;
+    }
     int exp = 0;
     if (i < n && (text[i] == u'e' || text[i] == u'E')) {
         ++i;
@@ -179,7 +198,11 @@ bool Decimal::parse(QStringView text, Decimal *out)
 Decimal Decimal::fromString(QStringView text)
 {
     Decimal d;
-    parse(text, &d);
+    if (!parse(text, &d)) {
+        throw std::runtime_error(QStringLiteral("\"%1\" não é um número válido (até %2 dígitos)")
+                                     .arg(text.left(80).toString(), QString::number(MaxDigits))
+                                     .toStdString());
+    }
     return d;
 }
 
@@ -189,10 +212,8 @@ Decimal Decimal::fromDouble(double v)
         return Decimal();
     const QString s = QString::number(v, 'g', QLocale::FloatingPointShortest);
     Decimal d;
-    if (!parse(s, &d)) {
-        // Outside the 38-digit range: keep the magnitude, lose the cents.
-        d = fromParts(C(std::fabs(v) > 1e37 ? (v < 0 ? -1 : 1) * 1e37 : v), 0);
-    }
+    if (!parse(s, &d))
+        outOfRange(s);
     return d;
 }
 
@@ -234,7 +255,11 @@ Decimal Decimal::operator+(const Decimal &o) const
     C a = m_coeff, b = o.m_coeff;
     int sa = m_scale, sb = o.m_scale;
     align(a, sa, b, sb);
-    return fromParts(a + b, sa);
+    C sum = 0;
+    if (__builtin_add_overflow(a, b, &sum) || absC(sum) > kMax)
+        outOfRange(toString() + (o.isNegative() ? QStringLiteral(" - ") + (-o).toString()
+                                                 : QStringLiteral(" + ") + o.toString()));
+    return fromParts(sum, sa);
 }
 
 Decimal Decimal::operator-(const Decimal &o) const
@@ -255,8 +280,8 @@ Decimal Decimal::divided(const Decimal &by, int scale) const
             a *= 10;
         } else {
             b = dropDigits(b, 1, false); // precision of the divisor gives way
-            if (b == 0)
-                return Decimal();
+            if (b == 0) // the divisor is tiny beside the dividend
+                outOfRange(toString() + QStringLiteral(" / ") + by.toString());
         }
     }
     for (; shift < 0; ++shift) {
@@ -265,8 +290,10 @@ Decimal Decimal::divided(const Decimal &by, int scale) const
         else
             a = dropDigits(a, 1, false);
     }
-    C q = a / b;
-    return fromParts(dropDigits(q, 1, false), scale);
+    C q = dropDigits(a / b, 1, false);
+    if (absC(q) > kMax)
+        outOfRange(toString() + QStringLiteral(" / ") + by.toString());
+    return fromParts(q, scale);
 }
 
 Decimal Decimal::rounded(int places) const

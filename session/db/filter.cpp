@@ -40,10 +40,16 @@ bool compare(const T &a, const T &b, Op op)
 
 } // namespace
 
+// Deeper nesting of parentheses and NOT is refused: parsing, evaluating and
+// freeing the tree recurse once per level.
+constexpr int kMaxNesting = 256;
+
 struct Filter::Node
 {
     enum Kind { Or, And, Not, Cmp, IsNull } kind = Cmp;
-    std::unique_ptr<Node> a, b;
+    // Or / And: the terms of the whole chain, so that a long chain is flat.
+    std::vector<std::unique_ptr<Node>> terms;
+    std::unique_ptr<Node> a; // Not
     int col = -1;
     Op op = Op::Eq;
     bool negate = false; // IS NOT NULL
@@ -75,6 +81,7 @@ private:
     const QString &s;
     const QueryPrivate &q;
     int i = 0;
+    int depth = 0; // open parentheses and NOTs around the current term
 
     [[noreturn]] void fail() const
     {
@@ -97,42 +104,43 @@ private:
         i = end;
         return true;
     }
-    std::unique_ptr<Node> orExpr()
+    void enter()
     {
-        auto left = andExpr();
-        while (keyword("OR")) {
-            auto n = std::make_unique<Node>();
-            n->kind = Node::Or;
-            n->a = std::move(left);
-            n->b = andExpr();
-            left = std::move(n);
-        }
-        return left;
+        if (++depth > kMaxNesting)
+            throwDbError(QStringLiteral("Expressão de filtro aninhada demais (mais de %1 níveis de parênteses ou NOT): %2")
+                             .arg(QString::number(kMaxNesting), s.left(60) + (s.size() > 60 ? QStringLiteral("...") : QString())));
     }
-    std::unique_ptr<Node> andExpr()
+    std::unique_ptr<Node> chain(Node::Kind kind, const char *word, std::unique_ptr<Node> (Parser::*term)())
     {
-        auto left = unary();
-        while (keyword("AND")) {
-            auto n = std::make_unique<Node>();
-            n->kind = Node::And;
-            n->a = std::move(left);
-            n->b = unary();
-            left = std::move(n);
-        }
-        return left;
+        auto first = (this->*term)();
+        if (!keyword(word))
+            return first;
+        auto n = std::make_unique<Node>();
+        n->kind = kind;
+        n->terms.push_back(std::move(first));
+        do
+            n->terms.push_back((this->*term)());
+        while (keyword(word));
+        return n;
     }
+    std::unique_ptr<Node> orExpr() { return chain(Node::Or, "OR", &Parser::andExpr); }
+    std::unique_ptr<Node> andExpr() { return chain(Node::And, "AND", &Parser::unary); }
     std::unique_ptr<Node> unary()
     {
         if (keyword("NOT")) {
+            enter();
             auto n = std::make_unique<Node>();
             n->kind = Node::Not;
             n->a = unary();
+            --depth;
             return n;
         }
         skip();
         if (i < s.size() && s[i] == u'(') {
             ++i;
+            enter();
             auto n = orExpr();
+            --depth;
             skip();
             if (i >= s.size() || s[i] != u')')
                 fail();
@@ -223,10 +231,12 @@ private:
             n->text = s.mid(start, i - start);
         }
         n->number = n->text.trimmed().toDouble(&n->numberOk);
-        n->date = readLiteralDate(n->text.trimmed());
         const QString t = n->text.trimmed();
         n->boolean = t.compare(u"true", Qt::CaseInsensitive) == 0 || t == u"1" || t.compare(u"t", Qt::CaseInsensitive) == 0;
         const FieldType ft = q.columns[size_t(n->col)].type;
+        // Reading a date tries several patterns: only for date columns.
+        if (ft == FieldType::Date || ft == FieldType::DateTime)
+            n->date = readLiteralDate(t);
         if ((ft == FieldType::Date || ft == FieldType::DateTime) && !n->date.isValid())
             throwDbError(QStringLiteral("'%1' não é uma data válida").arg(n->text));
         if ((ft == FieldType::Integer || ft == FieldType::Float) && !n->numberOk)
@@ -252,9 +262,15 @@ bool eval(const Filter::Node &n, const QueryPrivate &q, int row)
     using Node = Filter::Node;
     switch (n.kind) {
     case Node::Or:
-        return eval(*n.a, q, row) || eval(*n.b, q, row);
+        for (const auto &t : n.terms)
+            if (eval(*t, q, row))
+                return true;
+        return false;
     case Node::And:
-        return eval(*n.a, q, row) && eval(*n.b, q, row);
+        for (const auto &t : n.terms)
+            if (!eval(*t, q, row))
+                return false;
+        return true;
     case Node::Not:
         return !eval(*n.a, q, row);
     case Node::IsNull:

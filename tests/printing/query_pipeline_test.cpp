@@ -222,6 +222,51 @@ private slots:
         const auto doc = pdfwords::read(pdf(u"field"_s));
         QCOMPARE(linesStartingWith(doc, u"fim"_s), QStringList{(u"fim "_s + expected).trimmed()});
     }
+
+    // Totals of the server's numerics: exact up to 38 digits; a total past
+    // them, or a value the engine cannot read, stops the report with an
+    // error that names it.
+    void serverNumbersInTotals_data()
+    {
+        QTest::addColumn<QString>("rows");
+        QTest::addColumn<QString>("expected"); // printed total, or "!" + part of the error
+        QTest::newRow("35 whole digits")
+            << "(12345678901234567890123456789012345.67::numeric), (0.33)"
+            << "12.345.678.901.234.567.890.123.456.789.012.346,00";
+        QTest::newRow("two halves of the range")
+            << "(85070591730234615865843651857942052864::numeric), (85070591730234615865843651857942052864)"
+            << "!85070591730234615865843651857942052864";
+        QTest::newRow("41 digits") << "(1e40::numeric)" << "!10000000000000000000000000000000000000000";
+        QTest::newRow("not a number") << "('NaN'::numeric)" << "!NaN";
+    }
+
+    void serverNumbersInTotals()
+    {
+        QFETCH(QString, rows);
+        QFETCH(QString, expected);
+        auto q = query(u"select v from (values %1) t(v)"_s.arg(rows));
+        QueryPipeline p(*q);
+        Report r;
+        r.pipeline = &p;
+        r.detail().height = 5;
+        r.summary().height = 5;
+        place(r.summary().add<Label>(QString(), u"total"_s), 0, 15);
+        place(r.summary().add<DBCalc>(u"soma"_s, &p, u"v"_s, CalcKind::Sum, nullptr, u"#,0.00;-#,0.00"_s), 20, 170,
+              Align::Right);
+        if (expected.startsWith(u'!')) {
+            QString error;
+            try {
+                r.writePdf(pdf(u"total"_s));
+            } catch (const std::runtime_error &e) {
+                error = QString::fromUtf8(e.what());
+            }
+            QVERIFY2(error.contains(expected.mid(1)), qPrintable(u"error: \""_s + error + u'"'));
+            return;
+        }
+        r.writePdf(pdf(u"total"_s));
+        const auto doc = pdfwords::read(pdf(u"total"_s));
+        QCOMPARE(linesStartingWith(doc, u"total"_s), QStringList{u"total "_s + expected});
+    }
 };
 
 QTEST_MAIN(QueryPipelineTest)

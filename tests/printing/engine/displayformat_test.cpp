@@ -4,6 +4,8 @@
 
 #include <QtTest>
 
+#include <stdexcept>
+
 using namespace reportengine;
 
 class DisplayFormatTest : public QObject
@@ -108,6 +110,109 @@ private slots:
         QVERIFY(!Decimal::parse(u"12a", &bad));
         QVERIFY(!Decimal::parse(u"", &bad));
         QCOMPARE(Decimal::fromString(u"1.5e-3").toString(), QStringLiteral("0.0015"));
+    }
+
+    // 38 significant digits is the range; past it every operation raises
+    // (naming the value) instead of wrapping round or reading as 0.
+    void decimalRange_data()
+    {
+        QTest::addColumn<QString>("op"); // parse, double, sum, diff, div
+        QTest::addColumn<QString>("a");
+        QTest::addColumn<QString>("b");
+        QTest::addColumn<QString>("expected"); // result text, or "!" + part of the error
+
+        const QString max = QStringLiteral("99999999999999999999999999999999999999");
+        const QString half = QStringLiteral("85070591730234615865843651857942052864"); // 2^126
+        QTest::newRow("sum reaches the last digit") << "sum" << "99999999999999999999999999999999999998" << "1" << max;
+        QTest::newRow("sum past 38 digits") << "sum" << max << "1" << "!" + max;
+        QTest::newRow("two halves of the range") << "sum" << half << half << "!" + half;
+        QTest::newRow("negative halves") << "sum" << "-" + half << "-" + half << "!-" + half;
+        QTest::newRow("difference past range") << "diff" << half << "-" + half << "!" + half;
+        QTest::newRow("cents push it past") << "sum" << "9999999999999999999999999999999999.9999" << "1"
+                                             << "!9999999999999999999999999999999999.9999";
+        QTest::newRow("big and small in range") << "sum" << "1000000000000000000000000000000000000" << "0.5"
+                                                << "1000000000000000000000000000000000000.5";
+        QTest::newRow("38 digits read") << "parse" << "-12345678901234567890123456789012345678" << ""
+                                        << "-12345678901234567890123456789012345678";
+        QTest::newRow("39 digits") << "parse" << "123456789012345678901234567890123456789" << ""
+                                   << "!123456789012345678901234567890123456789";
+        QTest::newRow("42 digits") << "parse" << "123456789012345678901234567890123456789012" << ""
+                                   << "!123456789012345678901234567890123456789012";
+        QTest::newRow("exponent past range") << "parse" << "1e38" << "" << "!1e38";
+        QTest::newRow("exponent in range") << "parse" << "1e37" << "" << "10000000000000000000000000000000000000";
+        QTest::newRow("not a number") << "parse" << "NaN" << "" << "!NaN";
+        QTest::newRow("letters after digits") << "parse" << "12a" << "" << "!12a";
+        QTest::newRow("empty text") << "parse" << "" << "" << "!\"\"";
+        QTest::newRow("fraction beyond 30 places rounds") << "parse" << "0.0000000000000000000000000000004" << ""
+                                                          << "0";
+        QTest::newRow("double past range") << "double" << "1e39" << "" << "!1e+39";
+        QTest::newRow("double in range") << "double" << "1e37" << "" << "10000000000000000000000000000000000000";
+        QTest::newRow("quotient past range") << "div" << "1e30" << "1e-20" << "!1000000000000000000000000000000";
+        QTest::newRow("quotient in range") << "div" << "1e20" << "1e-10" << "1000000000000000000000000000000";
+    }
+
+    void decimalRange()
+    {
+        QFETCH(QString, op);
+        QFETCH(QString, a);
+        QFETCH(QString, b);
+        QFETCH(QString, expected);
+        QString got;
+        try {
+            if (op == u"parse")
+                got = Decimal::fromString(a).toString();
+            else if (op == u"double")
+                got = Decimal::fromDouble(a.toDouble()).toString();
+            else if (op == u"sum")
+                got = (Decimal::fromString(a) + Decimal::fromString(b)).toString();
+            else if (op == u"diff")
+                got = (Decimal::fromString(a) - Decimal::fromString(b)).toString();
+            else
+                got = Decimal::fromString(a).divided(Decimal::fromString(b), 2).toString();
+        } catch (const std::runtime_error &e) {
+            got = QStringLiteral("!") + QString::fromUtf8(e.what());
+        }
+        if (expected.startsWith(u'!')) {
+            QVERIFY2(got.startsWith(u'!') && got.contains(expected.mid(1)), qPrintable(got));
+        } else {
+            QCOMPARE(got, expected);
+        }
+    }
+
+    // A detail sum that leaves the range stops the report with the error,
+    // and so does a number column holding a text that is no number.
+    void reportSumOutOfRangeStopsTheRun_data()
+    {
+        QTest::addColumn<QStringList>("values");
+        QTest::addColumn<QString>("message");
+        const QString half = QStringLiteral("85070591730234615865843651857942052864");
+        QTest::newRow("sum wraps") << QStringList{half, QStringLiteral("1"), half} << half;
+        QTest::newRow("too many digits") << QStringList{QStringLiteral("1"), QStringLiteral("1234567890123456789012345678901234567890")}
+                                         << QStringLiteral("1234567890123456789012345678901234567890");
+        QTest::newRow("no number") << QStringList{QStringLiteral("12,50")} << QStringLiteral("12,50");
+    }
+
+    void reportSumOutOfRangeStopsTheRun()
+    {
+        QFETCH(QStringList, values);
+        QFETCH(QString, message);
+        MemoryPipeline p({{QStringLiteral("valor"), FieldKind::Number}});
+        for (const QString &v : values)
+            p.addRow({v});
+        Report r;
+        r.pipeline = &p;
+        r.detail().height = 4;
+        r.summary().height = 4;
+        auto *total = r.summary().add<DBCalc>(QStringLiteral("total"), &p, QStringLiteral("valor"), CalcKind::Sum,
+                                              nullptr, QStringLiteral("#,0.00;-#,0.00"));
+        total->setGeometry(0, 0, 80, 3.5);
+        QString error;
+        try {
+            r.generate();
+        } catch (const std::runtime_error &e) {
+            error = QString::fromUtf8(e.what());
+        }
+        QVERIFY2(error.contains(message), qPrintable(u"error: \"" + error + u'"'));
     }
 
     void integerVariableRoundsHalfToEven_data()

@@ -47,6 +47,8 @@ private slots:
     void localFilterWalksOneDay();
     void filterOnTimestampsAndOperators_data();
     void filterOnTimestampsAndOperators();
+    void filterNestingIsLimited_data();
+    void filterNestingIsLimited();
     void cachedEditsStayLocal();
     void manyRowsAndWideValues();
     void opensByItselfOnceWithAfterConnect();
@@ -715,6 +717,52 @@ void DbLayerTest::filterOnTimestampsAndOperators()
     q.setSql(QStringLiteral("select id, data_faturamento, quando, valor from vendas order by id"));
     q.open();
     q.setFilter(expr);
+    q.setFiltered(true);
+    QList<int> seen;
+    for (q.first(); !q.eof(); q.next())
+        seen << int(q.field(0).asInteger());
+    QCOMPARE(seen, ids);
+}
+
+void DbLayerTest::filterNestingIsLimited_data()
+{
+    // Nesting (parentheses and NOT) stops at 256 levels with an error instead
+    // of running the stack out; long AND / OR chains are not nesting.
+    QTest::addColumn<QString>("expr");
+    QTest::addColumn<QList<int>>("ids"); // empty: the expression is refused
+    auto parens = [](int n, const QString &inner) { return QString(n, u'(') + inner + QString(n, u')'); };
+    auto nots = [](int n, const QString &inner) { return QStringLiteral("not ").repeated(n) + inner; };
+    QTest::newRow("256 parentheses") << parens(256, QStringLiteral("id = 2")) << QList<int>{2};
+    QTest::newRow("257 parentheses") << parens(257, QStringLiteral("id = 2")) << QList<int>{};
+    QTest::newRow("256 nots") << nots(256, QStringLiteral("id = 2")) << QList<int>{2};
+    QTest::newRow("257 nots") << nots(257, QStringLiteral("id = 2")) << QList<int>{};
+    QTest::newRow("nots inside parentheses") << parens(128, nots(129, QStringLiteral("id = 2"))) << QList<int>{};
+    QTest::newRow("100000 parentheses") << parens(100000, QStringLiteral("id = 2")) << QList<int>{};
+    QTest::newRow("100000 open, never closed") << QString(100000, u'(') << QList<int>{};
+    QTest::newRow("100000 nots") << nots(100000, QStringLiteral("id = 2")) << QList<int>{};
+    QTest::newRow("100000 terms joined by or")
+        << QStringLiteral("id = 0 or ").repeated(99999) + QStringLiteral("id = 3") << QList<int>{3};
+    QTest::newRow("100000 terms joined by and")
+        << QStringLiteral("id <> 0 and ").repeated(99999) + QStringLiteral("id = 4") << QList<int>{4};
+}
+
+void DbLayerTest::filterNestingIsLimited()
+{
+    QFETCH(QString, expr);
+    QFETCH(QList<int>, ids);
+    Query q;
+    q.setSql(QStringLiteral("select id from vendas order by id"));
+    q.open();
+    q.setFilter(expr);
+    if (ids.isEmpty()) {
+        try {
+            q.setFiltered(true);
+            QFAIL("the expression was taken");
+        } catch (const DbError &e) {
+            QVERIFY2(QString::fromUtf8(e.what()).contains(QStringLiteral("256 níveis")), e.what());
+        }
+        return;
+    }
     q.setFiltered(true);
     QList<int> seen;
     for (q.first(); !q.eof(); q.next())
