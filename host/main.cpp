@@ -295,6 +295,7 @@ int main(int argc, char **argv)
     if (!cli.isSet(QStringLiteral("no-handshake")) && !writeHandshake()) {
         // Without its parameters the module would run on wrong settings.
         std::fprintf(stderr, "ardel-host: %s\n", qPrintable(error));
+        plugin.unload();
         return 5;
     }
 
