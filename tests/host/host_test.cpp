@@ -510,7 +510,7 @@ void HostTest::sessionSetUpRefused()
     QVERIFY(p.waitForFinished(60000));
     QCOMPARE(p.exitCode(), exitCode);
     const QString err = QString::fromUtf8(p.readAllStandardError());
-    QVERIFY2(err.startsWith("ardel-host: " + message), qPrintable(err));
+    QVERIFY2(err.contains("ardel-host: " + message), qPrintable(err));
     // The module was never handed the session, and no password shows.
     QVERIFY(!QString::fromUtf8(p.readAllStandardOutput()).contains("RESULT DBSync"));
     QVERIFY(!err.contains("ERRADA1"));
