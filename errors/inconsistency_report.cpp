@@ -6,6 +6,10 @@ using namespace reportengine;
 
 namespace {
 
+// The fields of a row are one 8 pt line high; the band's 3.7 mm leave the
+// rest as the gap under the row, also when the description takes more lines.
+constexpr double kLine = 3.2;
+
 Label *label(Band &b, const QString &text, double left, double top, double width, double height,
              double size, bool bold = false, bool italic = false, Align a = Align::Left)
 {
@@ -22,7 +26,7 @@ DBText *text(Band &b, Pipeline &p, const QString &field, double left, double wid
              const QString &format = {})
 {
     auto *t = b.add<DBText>(field, &p, field, format);
-    t->setGeometry(left, 0, width, 3.7);
+    t->setGeometry(left, 0, width, kLine);
     t->font.size = 8;
     t->alignment = a;
     return t;
@@ -87,7 +91,7 @@ InconsistencyReport::InconsistencyReport(Pipeline &Q_Relatorio)
     text(d, Q_Relatorio, QStringLiteral("ESPECIE"), 49.2, 37.0);
     text(d, Q_Relatorio, QStringLiteral("DOCUMENTO"), 86.5, 21.3);
     ppDescricao = d.add<DBMemo>(QStringLiteral("DESCRICAO_ERRO"), &Q_Relatorio, QStringLiteral("DESCRICAO_ERRO"));
-    ppDescricao->setGeometry(108.0, 0, 85.5, 3.7);
+    ppDescricao->setGeometry(108.0, 0, 85.5, kLine);
     ppDescricao->font.size = 8;
 
     Band &f = Relatorio.pageFooter();

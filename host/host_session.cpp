@@ -64,6 +64,11 @@ bool HostSession::connect(const QString &conninfo, QString &error)
     return true;
 }
 
+QString HostSession::login() const
+{
+    return m_conn ? QString::fromUtf8(PQuser(m_conn)) : QString();
+}
+
 bool HostSession::exec(const QString &sql, QString &error)
 {
     Result r(PQexec(m_conn, sql.toUtf8().constData()), &PQclear);

@@ -24,6 +24,8 @@ public:
     // process list.
     bool connect(const QString &conninfo, QString &error);
     pg_conn *handle() const { return m_conn; }
+    // The login name the session connected as.
+    QString login() const;
 
     bool exec(const QString &sql, QString &error);
     // Each row's columns joined by '|'.

@@ -2,6 +2,7 @@
 // parameters in the handshake table, loads the report plug-in and drives it
 // from a menu or from the command line (for scripts and tests).
 
+#include "host/erp_session.h"
 #include "host/host_session.h"
 
 #include "plugin/exports.h"
@@ -18,6 +19,8 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QSet>
+#include <QStatusBar>
+#include <QStyle>
 #include <QTableView>
 #include <QTextStream>
 #include <QTimer>
@@ -193,6 +196,12 @@ private:
     QSet<QWidget *> m_tracked;
 };
 
+// Text is never drawn against the window's edge.
+int hostLabelMargin()
+{
+    return qApp->style()->pixelMetric(QStyle::PM_LayoutLeftMargin) * 2;
+}
+
 void watchDestruction(QObject *module)
 {
     static QSet<QObject *> already;
@@ -245,6 +254,9 @@ int main(int argc, char **argv)
          QStringLiteral("step")},
         {QStringLiteral("probe"), QStringLiteral("Report the module's windows on stdout and close the modal ones.")},
         {QStringLiteral("copy"), QStringLiteral("With --probe: copy the technical text of each error window.")},
+        {QStringLiteral("raw-session"),
+         QStringLiteral("Hand the module the session as it logged in: no role, date style or company set up.")},
+        {QStringLiteral("show-report"), QStringLiteral("Without steps: open the report as soon as the window shows.")},
     });
     cli.process(app);
 
@@ -253,6 +265,15 @@ int main(int argc, char **argv)
     if (!session.connect(cli.value(QStringLiteral("conninfo")), error)) {
         std::fprintf(stderr, "ardel-host: %s\n", qPrintable(error));
         return 2;
+    }
+
+    // The ERP sets its session up before any module sees it.
+    if (!cli.isSet(QStringLiteral("raw-session"))
+        && !ardelhost::setUpErpSession(session.handle(), qEnvironmentVariable("ARDEL_ROLE_PASSWORD"),
+                                       qEnvironmentVariableIsSet("ARDEL_ROLE_PASSWORD"),
+                                       cli.value(QStringLiteral("company")), error)) {
+        std::fprintf(stderr, "ardel-host: %s\n", qPrintable(error));
+        return 4;
     }
 
     Plugin plugin;
@@ -265,11 +286,18 @@ int main(int argc, char **argv)
                                                           cli.value(QStringLiteral("company")),
                                                           cli.values(QStringLiteral("param")));
     auto writeHandshake = [&] {
-        if (!session.writeHandshake(params, error))
-            say(QStringLiteral("ERROR handshake: ") + oneLine(error));
+        if (session.writeHandshake(params, error))
+            return true;
+        error = ardelhost::handshakeFailureMessage(error, session.login());
+        say(QStringLiteral("ERROR handshake: ") + oneLine(error));
+        return false;
     };
-    if (!cli.isSet(QStringLiteral("no-handshake")))
-        writeHandshake();
+    if (!cli.isSet(QStringLiteral("no-handshake")) && !writeHandshake()) {
+        // Without its parameters the module would run on wrong settings.
+        std::fprintf(stderr, "ardel-host: %s\n", qPrintable(error));
+        plugin.unload();
+        return 5;
+    }
 
     QMainWindow window;
     window.setWindowTitle(QStringLiteral("ERP — Ardel"));
@@ -288,9 +316,15 @@ int main(int argc, char **argv)
                          &QAction::triggered, [&] { plugin.report(0, 0); });
         menu->addSeparator();
         QObject::connect(menu->addAction(QStringLiteral("&Sair")), &QAction::triggered, &window, &QWidget::close);
-        window.setCentralWidget(new QLabel(QStringLiteral("Ardel — Sistemas Corporativos"), &window));
+        auto *label = new QLabel(QStringLiteral("Ardel — Sistemas Corporativos"), &window);
+        label->setMargin(hostLabelMargin());
+        window.setCentralWidget(label);
+        window.statusBar()->showMessage(QStringLiteral(
+            "Relatórios › Demonstrativo de Resultado de Vendas abre o relatório; Relatórios › Sair encerra."));
         window.resize(640, 400);
         window.show();
+        if (cli.isSet(QStringLiteral("show-report")))
+            QTimer::singleShot(0, &window, [&] { plugin.report(0, 1); });
         const int rc = app.exec();
         plugin.unload();
         return rc;

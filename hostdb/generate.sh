@@ -6,6 +6,9 @@
 #                      1058; 5860 gives the whole-number national currency)
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+case "${1:-}" in
+  -h|--help) sed -n '2,/^set -euo/{/^set -euo/d;s/^# \{0,1\}//;p}' "${BASH_SOURCE[0]}"; exit 0 ;;
+esac
 
 db="${1:?usage: generate.sh <database> <items>}"
 itens="${2:?usage: generate.sh <database> <items>}"

@@ -5,6 +5,9 @@
 # the role ardel_user comes from ARDEL_ROLE_PASSWORD and is stored hashed.
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+case "${1:-}" in
+  -h|--help) sed -n '2,/^set -euo/{/^set -euo/d;s/^# \{0,1\}//;p}' "${BASH_SOURCE[0]}"; exit 0 ;;
+esac
 
 db="${1:?usage: load.sh <database>}"
 if [ -z "${ARDEL_ROLE_PASSWORD:-}" ]; then

@@ -7,12 +7,30 @@ set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 cd "$ARDEL_ROOT"
 
+all=(hostdb dataset engine search queries export layout)
+case "${1:-}" in
+  -h|--help)
+    cat <<EOF
+usage: scripts/bench.sh [name...]
+
+Benchmarks (not tests): installs what is missing, builds build/bench, and
+runs each named benchmark (default: all of them: ${all[*]}); each starts its
+own private PostgreSQL and exits non-zero when it misses its goal. The full
+set generates years of demo data and takes long (see README.md).
+EOF
+    exit 0 ;;
+esac
+for n in "$@"; do
+  case " ${all[*]} " in *" $n "*) ;; *) echo "bench.sh: unknown benchmark: $n (one of: ${all[*]})" >&2; exit 2 ;; esac
+done
+check_common_settings bench.sh
+
 ensure_packages
 build build/bench -DARDEL_BUILD_TESTS=OFF
 export QT_QPA_PLATFORM=offscreen
 
 names=("$@")
-[ "${#names[@]}" -gt 0 ] || names=(hostdb dataset engine search queries export layout)
+[ "${#names[@]}" -gt 0 ] || names=("${all[@]}")
 status=0
 for n in "${names[@]}"; do
   echo "== $n"

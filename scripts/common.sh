@@ -9,6 +9,7 @@ ARDEL_PACKAGES=(
   qt6-base-dev qt6-base-dev-tools libqt6printsupport6 libgl-dev
   libpq-dev postgresql-15 libxlsxwriter-dev
   poppler-utils python3-openpyxl fonts-liberation fonts-dejavu-core fontconfig
+  qt6-translations-l10n
 )
 
 as_root() {
@@ -23,8 +24,11 @@ ensure_packages() {
   done
   if [ "${#missing[@]}" -gt 0 ]; then
     echo "== installing: ${missing[*]}"
-    as_root env DEBIAN_FRONTEND=noninteractive apt-get update -qq
-    as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
+    local log
+    log="$(mktemp /tmp/ardel-apt.XXXXXX.log)"
+    quietly "$log" as_root env DEBIAN_FRONTEND=noninteractive apt-get update -qq
+    quietly "$log" as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
+    rm -f "$log"
   fi
 }
 
@@ -59,6 +63,14 @@ pg_start() {
   _pg_as_owner "$ARDEL_PG_BIN/initdb" -D "$dir/data" -U postgres --auth=trust \
       -E UTF8 --locale=C.UTF-8 >"$dir/initdb.log" 2>&1 || { tail -20 "$dir/initdb.log"; return 1; }
   trap pg_stop EXIT
+  pg_run "$dir"
+}
+
+# pg_run <folder>: starts the server whose data folder pg_start made there
+# (for instance one a demo kept) and exports the libpq variables.
+pg_run() {
+  local dir="$1"
+  ARDEL_PG_DIR="$dir"
   if ! _pg_as_owner "$ARDEL_PG_BIN/pg_ctl" -D "$dir/data" -l "$dir/server.log" -w -t 60 \
       -o "-c listen_addresses='' -c unix_socket_directories='$dir' -c unix_socket_permissions=0770 \
           -c fsync=off -c full_page_writes=off -c synchronous_commit=off \
@@ -84,4 +96,83 @@ demo_year_db() {
   "$ARDEL_ROOT/hostdb/load.sh" "$1" >/dev/null
   "$ARDEL_ROOT/hostdb/generate.sh" "$1" "$2"
   psql -X -q -d "$1" -c "vacuum analyze"
+}
+
+# random_role_password: a fresh value for ARDEL_ROLE_PASSWORD (upper-case
+# letters and digits, as the deployed one).
+random_role_password() {
+  printf '%sX' "$(head -c 18 /dev/urandom | base64 | tr -dc 'A-Z0-9' | head -c 20)"
+}
+
+# check_whole <script> <variable> <min> <max>: the variable, when set, is a
+# whole number in range; otherwise a message naming it and exit 2.
+check_whole() {
+  local script="$1" name="$2" min="$3" max="$4" value
+  value="${!name-}"
+  [ -n "${!name+x}" ] || return 0
+  case "$value" in
+    ''|*[!0-9]*) ;;
+    *) if [ "${#value}" -le 9 ] && [ "$value" -ge "$min" ] && [ "$value" -le "$max" ]; then return 0; fi ;;
+  esac
+  echo "$script: $name must be a whole number from $min to $max, without separators or units (got '$value')" >&2
+  exit 2
+}
+
+# check_choice <script> <variable> <value...>: the variable, when set, is one
+# of the values.
+check_choice() {
+  local script="$1" name="$2"; shift 2
+  [ -n "${!name+x}" ] || return 0
+  local v
+  for v in "$@"; do [ "${!name}" = "$v" ] && return 0; done
+  echo "$script: $name must be one of: $* (got '${!name}')" >&2
+  exit 2
+}
+
+# check_role_password <script>: ARDEL_ROLE_PASSWORD, when set, is one line of
+# letters and digits (it reaches the server as a bound value, but a stray
+# blank or line break is always a mistake).
+check_role_password() {
+  [ -n "${ARDEL_ROLE_PASSWORD+x}" ] || return 0
+  case "$ARDEL_ROLE_PASSWORD" in
+    ''|*[!A-Za-z0-9]*)
+      echo "$1: ARDEL_ROLE_PASSWORD must be letters and digits only, not empty" >&2
+      exit 2 ;;
+  esac
+}
+
+# check_common_settings <script>: the settings every command reads.
+check_common_settings() {
+  check_choice "$1" ARDEL_BUILD_TYPE Debug Release RelWithDebInfo MinSizeRel
+  check_role_password "$1"
+  check_whole "$1" ARDEL_CODIGO_PAIS 1 9999
+}
+
+# private_runtime_dir <folder>: Qt wants XDG_RUNTIME_DIR to be a folder of
+# the user's own with mode 0700, and warns otherwise; make one when the
+# environment has none that fits.
+private_runtime_dir() {
+  local cur="${XDG_RUNTIME_DIR:-}"
+  if [ -n "$cur" ] && [ -d "$cur" ] && [ -O "$cur" ] && [ "$(stat -c %a "$cur")" = 700 ]; then
+    return 0
+  fi
+  mkdir -p "$1"
+  chmod 0700 "$1"
+  export XDG_RUNTIME_DIR="$(cd "$1" && pwd)"
+}
+
+# quietly <log> <command...>: runs the command with its output in the log;
+# shows the log's end (and where it is) only when the command fails.
+# ARDEL_VERBOSE=1 shows everything as it comes.
+quietly() {
+  local log="$1"; shift
+  if [ "${ARDEL_VERBOSE:-0}" = 1 ]; then
+    "$@" 2>&1 | tee "$log"
+    return "${PIPESTATUS[0]}"
+  fi
+  if ! "$@" >"$log" 2>&1; then
+    echo "-- failed: $*; the last lines of $log:" >&2
+    tail -40 "$log" >&2
+    return 1
+  fi
 }

@@ -1,34 +1,187 @@
 #!/usr/bin/env bash
 # The main job: installs what is missing, builds, starts a private
-# PostgreSQL with demo ERP data and runs the host program with the report.
-# Works without a display (offscreen). Writes the analytic and summary-only
-# statements of January 2026 to PDFs under build/demo/pdf.
-#   ARDEL_DEMO_ITEMS  billed note items to generate (default 20000)
+# PostgreSQL with demo ERP data, writes the statements of the demo year's
+# first month to PDFs and runs the host program with the report. Prints where
+# the PDFs are at the end.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 cd "$ARDEL_ROOT"
 
+usage() {
+  cat <<'EOF'
+usage: scripts/demo.sh [--keep] [--verbose] [-- host arguments...]
+
+Installs what is missing (apt), builds build/demo, starts a private
+PostgreSQL in build/demo/pg, loads the ERP schema and a generated demo year
+(2026), writes the statements of January 2026 to PDFs under build/demo/pdf
+and runs the host program (the ERP's stand-in) with the report. Without a
+display the host runs headless and closes the report form by itself; with one
+it opens the report form and waits for you.
+
+  --keep      leave the database server running at the end; open the host on
+              it again with scripts/demo-open.sh, stop it with
+              scripts/demo-open.sh --stop
+  --verbose   show the build's and the tools' own output and the host's
+              handshake state and the database summary
+  --help      this text
+
+Settings (environment):
+  ARDEL_DEMO_ITEMS      billed note items to generate, a whole number from 1
+                        to 5000000 (default 20000)
+  ARDEL_ROLE_PASSWORD   password of the role ARDEL_USER (default: a random
+                        one per run)
+  ARDEL_CODIGO_PAIS     company country code of the demo data (default 1058)
+  ARDEL_BUILD_TYPE      CMake build type (default RelWithDebInfo)
+  ARDEL_VERBOSE=1       same as --verbose
+EOF
+}
+
+keep=0
+host_args=()
+while [ $# -gt 0 ]; do
+  case "$1" in
+    -h|--help) usage; exit 0 ;;
+    --keep) keep=1 ;;
+    -v|--verbose) export ARDEL_VERBOSE=1 ;;
+    --) shift; host_args=("$@"); break ;;
+    *) echo "demo.sh: unknown argument '$1' (see --help)" >&2; exit 2 ;;
+  esac
+  shift
+done
+
+# Settings first: nothing is installed, built or loaded with a wrong one.
+check_whole demo.sh ARDEL_DEMO_ITEMS 1 5000000
+check_choice demo.sh ARDEL_VERBOSE 0 1
+check_common_settings demo.sh
+items="${ARDEL_DEMO_ITEMS:-20000}"
+
+# The statements written: variant, first and last billing day, file. A
+# period of "returns" is the demo year's first day with returns and no sales.
+statements=(
+  "analitico 01/01/2026 31/01/2026 demonstrativo-analitico-2026-01.pdf"
+  "sintetico 01/01/2026 31/01/2026 demonstrativo-sintetico-2026-01.pdf"
+  "cliente   01/01/2026 31/01/2026 demonstrativo-cliente-2026-01.pdf"
+  "resumo    01/01/2026 31/01/2026 demonstrativo-resumo-2026-01.pdf"
+  "analitico returns    returns    demonstrativo-devolucoes-2026-01.pdf"
+)
+# The workbook: variant, period, file.
+workbook="sintetico 01/01/2026 31/01/2026 demonstrativo-sintetico-2026-01.xlsx"
+
+out="$ARDEL_ROOT/build/demo"
+mkdir -p "$out"
 ensure_packages
-build build/demo -DARDEL_BUILD_TESTS=OFF -DARDEL_BUILD_BENCH=OFF
+[ -x "$ARDEL_PG_BIN/pg_ctl" ] || { echo "demo.sh: no PostgreSQL 15 in $ARDEL_PG_BIN (ARDEL_PG_BIN)" >&2; exit 2; }
+
+# A server an earlier --keep left running holds the folder.
+if [ -f "$out/pg.env" ]; then
+  (source "$out/pg.env" && _pg_as_owner "$ARDEL_PG_BIN/pg_ctl" -D "$ARDEL_PG_DIR/data" -m fast -w stop \
+     >/dev/null 2>&1) || true
+  rm -f "$out/pg.env"
+fi
+
+echo "== building build/demo (the first build takes about 11 minutes on two cores; log: build/demo/build.log)"
+start=$SECONDS
+quietly "$out/build.log" build build/demo -DARDEL_BUILD_TESTS=OFF -DARDEL_BUILD_BENCH=OFF
+echo "   built in $((SECONDS - start)) s"
+
+echo "== starting the database (build/demo/pg)"
 pg_start build/demo/pg
+kept=0
+on_exit() {
+  if [ "$kept" = 1 ]; then return 0; fi
+  pg_stop
+}
+trap on_exit EXIT
 
-export ARDEL_ROLE_PASSWORD="${ARDEL_ROLE_PASSWORD:-$(head -c 18 /dev/urandom | base64 | tr -dc 'A-Z0-9' | head -c 20)X}"
+export ARDEL_ROLE_PASSWORD="${ARDEL_ROLE_PASSWORD:-$(random_role_password)}"
 export PGDATABASE=ardel_demo
-hostdb/load.sh "$PGDATABASE"
-hostdb/generate.sh "$PGDATABASE" "${ARDEL_DEMO_ITEMS:-20000}"
+echo "== loading the ERP schema and $items demo items"
+start=$SECONDS
+quietly "$out/load.log" hostdb/load.sh "$PGDATABASE"
+quietly "$out/load.log" hostdb/generate.sh "$PGDATABASE" "$items"
+echo "   $(tail -1 "$out/load.log" | sed 's/^hostdb: //') ($((SECONDS - start)) s)"
 
+# Qt needs a private runtime folder; headless without a display.
+private_runtime_dir "$out/runtime"
 [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ] || export QT_QPA_PLATFORM=offscreen
 
-# The analytic and summary-only statements of the demo year's first month.
-pdfdir="$ARDEL_ROOT/build/demo/pdf"
+pdfdir="$out/pdf"
+rm -rf "$pdfdir"
 mkdir -p "$pdfdir"
-echo "== statements of January 2026"
-for variant in analitico resumo; do
-  build/demo/reports/sales_result/ardel_statement_pdf --variant "$variant" \
-    --from 01/01/2026 --to 31/01/2026 --out "$pdfdir/demonstrativo-$variant-2026-01.pdf"
+returns_day="$(psql -X -At -v ON_ERROR_STOP=1 -c "
+  select to_char(d, 'DD/MM/YYYY') from (
+    select data_faturamento::date d from ardel_ven.v_relacao_faturamento
+     group by 1
+    having bool_or(operacao_categoria = 'D') and not bool_or(operacao_categoria in ('V', 'R'))
+     order by 1 limit 1) x" 2>/dev/null || true)"
+
+echo "== writing the statements of January 2026 (build/demo/pdf)"
+written=()
+missing=()
+for entry in "${statements[@]}"; do
+  read -r variant from to file <<<"$entry"
+  if [ "$from" = returns ]; then
+    if [ -z "$returns_day" ]; then
+      missing+=("$file: the demo data has no day with returns and no sales")
+      continue
+    fi
+    from="$returns_day" to="$returns_day"
+  fi
+  if build/demo/reports/sales_result/ardel_statement_pdf --variant "$variant" --from "$from" --to "$to" \
+       --out "$pdfdir/$file" >"$out/statement.log" 2>&1 && [ -s "$pdfdir/$file" ]; then
+    written+=("$pdfdir/$file|$variant $from-$to")
+  else
+    missing+=("$file ($variant $from-$to): $(grep -v '^\s*$' "$out/statement.log" | head -1)")
+    rm -f "$pdfdir/$file"
+  fi
+  [ "${ARDEL_VERBOSE:-0}" != 1 ] || cat "$out/statement.log"
 done
-if [ -x scripts/demo-run.sh ]; then
-  scripts/demo-run.sh "$@"
+read -r variant from to file <<<"$workbook"
+batch=build/demo/host/ardel_resultado_vendas
+if [ -x "$batch" ]; then
+  if "$batch" --variant "$variant" --from "$from" --to "$to" --format xlsx --out "$pdfdir/$file" \
+       >"$out/workbook.log" 2>&1 && [ -s "$pdfdir/$file" ]; then
+    written+=("$pdfdir/$file|$variant $from-$to, workbook")
+  else
+    missing+=("$file: $(grep -v '^\s*$' "$out/workbook.log" | head -1)")
+  fi
 else
-  psql -X -v ON_ERROR_STOP=1 -f hostdb/summary.sql
+  missing+=("$file: the workbook export command ($batch) is not built yet")
+fi
+
+echo "== running the host program as the demo login ardel_demo"
+if [ -z "${QT_QPA_PLATFORM:-}" ]; then
+  echo "   The report form opens on the demo data: pick 'Tipo de Relatório' (Analítico, Sintético,"
+  echo "   Sintético por Cliente, Somente Resumo), the billing period (data from 01/01/2026 to"
+  echo "   31/12/2026) and press Visualiza (Alt+V) for the preview or Imprime (Alt+I) to print."
+  echo "   Close the form with Sair or Esc; end the host with Relatórios > Sair."
+fi
+scripts/demo-run.sh "${host_args[@]}"
+
+if [ "$keep" = 1 ]; then
+  printf 'ARDEL_PG_DIR=%q\n' "$ARDEL_PG_DIR" >"$out/pg.env"
+  kept=1
+fi
+
+echo
+echo "== done"
+if [ "${#written[@]}" -gt 0 ]; then
+  echo "Files written:"
+  for w in "${written[@]}"; do
+    f="${w%%|*}" what="${w#*|}"
+    if [[ "$f" == *.pdf ]]; then
+      pages="$(pdfinfo "$f" 2>/dev/null | sed -n 's/^Pages: *//p')"
+      echo "  $f  ($what, ${pages:-?} pages)"
+    else
+      echo "  $f  ($what, $(stat -c %s "$f") bytes)"
+    fi
+  done
+  echo "Open a PDF with any viewer, e.g.: xdg-open $pdfdir/demonstrativo-analitico-2026-01.pdf"
+fi
+for m in "${missing[@]}"; do
+  echo "not yet available: $m"
+done
+if [ "$keep" = 1 ]; then
+  echo "The database keeps running (build/demo/pg): scripts/demo-open.sh opens the host on it again,"
+  echo "scripts/demo-open.sh --stop stops it."
 fi

@@ -10,6 +10,31 @@ set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 cd "$ARDEL_ROOT"
 
+case "${1:-}" in
+  -h|--help)
+    cat <<'EOF'
+usage: scripts/test.sh [ctest arguments...]
+
+Installs what is missing (apt), builds build/test, starts a private
+PostgreSQL in build/test/pg, loads the ERP schema (a template database and a
+demo database of ARDEL_TEST_DEMO_ITEMS items), runs CTest on the plain build
+and then on the address/undefined-sanitizer build (build/asan), stops the
+server. Exits non-zero on any failure. Every argument goes to ctest, for
+instance: scripts/test.sh -R hostdb   or   scripts/test.sh -R host_test -V
+
+Settings (environment):
+  ARDEL_SKIP_SANITIZE=1   skip the sanitizer build (local runs)
+  ARDEL_TEST_DEMO_ITEMS   items of the demo database the tests read
+                          (default 3000)
+  ARDEL_ROLE_PASSWORD     password of the role ARDEL_USER (default: random)
+  ARDEL_BUILD_TYPE        CMake build type (default RelWithDebInfo)
+EOF
+    exit 0 ;;
+esac
+check_choice test.sh ARDEL_SKIP_SANITIZE 0 1
+check_whole test.sh ARDEL_TEST_DEMO_ITEMS 1 5000000
+check_common_settings test.sh
+
 ensure_packages
 build build/test
 
@@ -23,7 +48,7 @@ fi
 pg_start build/test/pg
 
 # The role password is a deployment setting: each run makes its own.
-export ARDEL_ROLE_PASSWORD="${ARDEL_ROLE_PASSWORD:-$(head -c 18 /dev/urandom | base64 | tr -dc 'A-Z0-9' | head -c 20)X}"
+export ARDEL_ROLE_PASSWORD="${ARDEL_ROLE_PASSWORD:-$(random_role_password)}"
 export ARDEL_TEMPLATE_DB=ardel_template ARDEL_DEMO_DB=ardel_demo
 hostdb/load.sh "$ARDEL_TEMPLATE_DB"
 hostdb/load.sh "$ARDEL_DEMO_DB"

@@ -2,6 +2,7 @@
 
 #include "session/db/dberror.h"
 #include "session/db/query.h"
+#include "session/qt_translations.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -23,6 +24,10 @@ TDataModule_Library::TDataModule_Library(QObject *owner, const QString &exeDir)
     : QObject(owner), siLangDispatcher_Main(new LangDispatcher(this))
 {
     setObjectName(QStringLiteral("DataModule_Library"));
+    // Qt's own texts follow the module's language.
+    auto *qtTexts = new QtTranslations(this);
+    qtTexts->apply(siLangDispatcher_Main->activeLanguage());
+    connect(siLangDispatcher_Main, &LangDispatcher::languageChanged, qtTexts, &QtTranslations::apply);
     Database1.setParams(defaultParams());
     Database1.setAfterConnect([this](db::Connection &c) { Database1AfterConnect(c); });
     DataModuleCreate(exeDir.isEmpty() ? QCoreApplication::applicationDirPath() : exeDir);

@@ -480,7 +480,9 @@ private:
             }
             img.height = std::max(0.0, first->top + delta - originY);
         } else if (!anchor) {
-            img.height = std::max(b.height, maxBottom);
+            // A band that grows keeps the room its design leaves under its
+            // lowest component, so a stretched row does not touch the next.
+            img.height = std::max(b.height, maxBottom + std::max(0.0, b.height - maxDesignBottom));
         } else {
             img.height = std::max(0.0, maxBottom);
             if (!mine.empty())

@@ -165,6 +165,61 @@ private slots:
         QCOMPARE(fats.first(), QStringLiteral("F-1"));
         QCOMPARE(fats.last(), QStringLiteral("F-70"));
     }
+
+    // However many lines a description takes, its row keeps a gap to the
+    // next one, as a one-line row does.
+    void rowsOfSeveralLinesKeepTheirGap()
+    {
+        // A session of its own: the rows above are not seen.
+        ardel::db::Connection own;
+        own.setParams({QStringLiteral("SERVER NAME=dbname=") + QString::fromStdString(m_db->name())});
+        own.open();
+        QStringList values;
+        const int words[] = {3, 14, 26, 38, 3};
+        for (int r = 0; r < 5; ++r) {
+            QStringList w;
+            for (int i = 0; i < words[r]; ++i)
+                w << QStringLiteral("r%1w%2").arg(r).arg(i, 2, 10, QLatin1Char('0'));
+            values << QStringLiteral("(1, '2026-12-01', %1, 'NF', 'ROW%1', '%2')").arg(r).arg(w.join(u' '));
+        }
+        {
+            ardel::db::Query q(own);
+            q.setSql(QStringLiteral("insert into ardel_fis.inconsistencia_contabilizacao "
+                                    "(codigo_empresa, data, chave, especie, documento, descricao_erro) values ")
+                     + values.join(QStringLiteral(", ")));
+            q.execSql();
+        }
+        ardel::db::Query q(own);
+        q.setSql(ardel::InconsistencyReport::querySql() + QStringLiteral(", i.chave"));
+        q.open();
+        ardel::QueryPipeline Q_Relatorio(q);
+        ardel::InconsistencyReport rep(Q_Relatorio);
+        const QString file = m_dir.path() + QStringLiteral("/linhas.pdf");
+        rep.Relatorio.writePdf(file);
+        const auto doc = pdfwords::read(file);
+
+        QSet<int> lineCounts;
+        for (int r = 0; r < 4; ++r) {
+            const auto row = doc.find(QStringLiteral("ROW%1").arg(r));
+            const auto next = doc.find(QStringLiteral("ROW%1").arg(r + 1));
+            QCOMPARE(row.size(), 1);
+            QCOMPARE(next.size(), 1);
+            QSet<int> lines;
+            double bottom = 0;
+            for (const auto &w : doc.words)
+                if (w.text.startsWith(QStringLiteral("r%1w").arg(r))) {
+                    lines.insert(qRound(w.yMin * 10));
+                    bottom = std::max(bottom, w.yMax);
+                }
+            lineCounts.insert(int(lines.size()));
+            const double gap = next[0].yMin - bottom;
+            QVERIFY2(gap >= 0.35, qPrintable(QStringLiteral("row %1 of %2 lines: gap %3 mm").arg(r).arg(lines.size()).arg(gap)));
+            // One line: the band's own 3.7 mm.
+            if (lines.size() == 1)
+                QVERIFY(std::abs(next[0].yMin - row[0].yMin - 3.7) < 0.1);
+        }
+        QCOMPARE(lineCounts, (QSet<int>{1, 2, 3, 4}));
+    }
 };
 
 QTEST_MAIN(InconsistencyReportTest)

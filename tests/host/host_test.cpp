@@ -15,6 +15,7 @@ struct Run
 {
     QStringList lines;
     int exitCode = -1;
+    QString err;
 
     int indexOf(const QString &prefix, int from = 0) const
     {
@@ -104,9 +105,9 @@ Run runHost(const testsupport::ScratchDb &db, const QStringList &args, const QSt
     r.exitCode = p.exitCode();
     const QString text = QString::fromUtf8(p.readAllStandardOutput());
     r.lines = text.split('\n', Qt::SkipEmptyParts);
-    const QString err = QString::fromUtf8(p.readAllStandardError());
+    r.err = QString::fromUtf8(p.readAllStandardError());
     if (r.exitCode != 0 || p.exitStatus() != QProcess::NormalExit)
-        qWarning().noquote() << "host failed:" << r.exitCode << err << text;
+        qWarning().noquote() << "host failed:" << r.exitCode << r.err << text;
     return r;
 }
 
@@ -144,6 +145,10 @@ private slots:
     void failingHandshakeQueryKeepsFormerState();
     void failureBeforeDBSyncGetsPlainBox();
     void passwordOnCommandLineIsRefused();
+    void sessionSetUpAsTheErp_data();
+    void sessionSetUpAsTheErp();
+    void sessionSetUpRefused_data();
+    void sessionSetUpRefused();
 };
 
 void HostTest::exportsExactlyThreeNames()
@@ -427,6 +432,88 @@ void HostTest::passwordOnCommandLineIsRefused()
     const Run r = runHost(db, {"--conninfo", "dbname=x password=segredo", "--step", "dbsync"});
     QCOMPARE(r.exitCode, 2);
     QCOMPARE(r.starting("RESULT"), QStringList());
+}
+
+void HostTest::sessionSetUpAsTheErp_data()
+{
+    QTest::addColumn<QString>("login");
+    QTest::addColumn<QString>("company");
+    QTest::addColumn<QString>("expected"); // login|role|company|date style|a dd/mm/yyyy text as a date
+    QTest::newRow("demo login, company 2") << "ardel_demo" << "2" << "ardel_demo|ardel_user|2|ISO, DMY|2026-01-31";
+    QTest::newRow("company not a number") << "ardel_demo" << "abc" << "ardel_demo|ardel_user|1|ISO, DMY|2026-01-31";
+    QTest::newRow("superuser gets the role too") << "" << "3" << "|ardel_user|3|ISO, DMY|2026-01-31";
+}
+
+void HostTest::sessionSetUpAsTheErp()
+{
+    QFETCH(QString, login);
+    QFETCH(QString, company);
+    QFETCH(QString, expected);
+    testsupport::ScratchDb db;
+    const QString probe = "query:select session_user, current_user, pkg_ardel.get_empresa(), "
+                          "current_setting('DateStyle'), '31/01/2026'::date";
+    QStringList env;
+    if (!login.isEmpty())
+        env << "PGUSER=" + login;
+    // The module works on the session as set up: the current company is
+    // what its routines read after DBSync.
+    const Run r = runHost(db, QStringList{"--company", company} + steps({probe, "dbsync", probe, "unload"}), env);
+    QCOMPARE(r.exitCode, 0);
+    QCOMPARE(r.starting("RESULT DBSync"), QStringList{"RESULT DBSync=0"});
+    const QStringList q = r.starting("QUERY ");
+    QCOMPARE(q.size(), 4);
+    for (int i : {0, 2}) {
+        QString got = q[i].mid(6);
+        if (login.isEmpty())
+            got = got.section('|', 1).prepend('|');
+        QCOMPARE(got, expected);
+    }
+}
+
+void HostTest::sessionSetUpRefused_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QStringList>("env");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("wrong role password")
+        << QStringList() << QStringList{"PGUSER=ardel_demo", "ARDEL_ROLE_PASSWORD=ERRADA1"} << 4
+        << "Não foi possível habilitar o papel ARDEL_USER: ERROR:  ARDEL-20001: Senha do papel ARDEL_USER inválida.";
+    QTest::newRow("role password not set")
+        << QStringList() << QStringList{"PGUSER=ardel_demo", "ARDEL_ROLE_PASSWORD"} << 4
+        << "a senha do papel (ARDEL_ROLE_PASSWORD) não foi informada.";
+    QTest::newRow("handshake without the role")
+        << QStringList{"--raw-session"} << QStringList{"PGUSER=ardel_demo"} << 5
+        << "Não foi possível gravar os parâmetros de conexão para o relatório (tabela ardel.ardel_session): "
+           "o usuário ardel_demo não tem permissão de gravá-la";
+}
+
+void HostTest::sessionSetUpRefused()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QStringList, env);
+    QFETCH(int, exitCode);
+    QFETCH(QString, message);
+    testsupport::ScratchDb db;
+    QProcess p;
+    QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
+    e.insert("PGDATABASE", QString::fromStdString(db.name()));
+    e.insert("QT_QPA_PLATFORM", "offscreen");
+    for (const QString &kv : env) {
+        if (kv.contains('='))
+            e.insert(kv.section('=', 0, 0), kv.section('=', 1));
+        else
+            e.remove(kv);
+    }
+    p.setProcessEnvironment(e);
+    p.start(hostProgram(), args + steps({"dbsync"}));
+    QVERIFY(p.waitForFinished(60000));
+    QCOMPARE(p.exitCode(), exitCode);
+    const QString err = QString::fromUtf8(p.readAllStandardError());
+    QVERIFY2(err.contains("ardel-host: " + message), qPrintable(err));
+    // The module was never handed the session, and no password shows.
+    QVERIFY(!QString::fromUtf8(p.readAllStandardOutput()).contains("RESULT DBSync"));
+    QVERIFY(!err.contains("ERRADA1"));
 }
 
 QTEST_MAIN(HostTest)
