@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Benchmarks: each measures a ratio against a floor taken in the same run and
 # exits non-zero when its goal is missed. Not part of the tests.
-#   scripts/bench.sh [name...]   names: hostdb dataset engine search queries export layout
+#   scripts/bench.sh [name...]   names: hostdb dataset engine search queries export layout batch
 #                                (default: all; the full set takes long)
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
@@ -12,7 +12,7 @@ build build/bench -DARDEL_BUILD_TESTS=OFF
 export QT_QPA_PLATFORM=offscreen
 
 names=("$@")
-[ "${#names[@]}" -gt 0 ] || names=(hostdb dataset engine search queries export layout)
+[ "${#names[@]}" -gt 0 ] || names=(hostdb dataset engine search queries export layout batch)
 status=0
 for n in "${names[@]}"; do
   echo "== $n"
@@ -24,6 +24,7 @@ for n in "${names[@]}"; do
     queries) bench/queries_result/run.sh build/bench || status=1 ;;
     export)  bench/xlsx_export/run.sh build/bench || status=1 ;;
     layout)  bench/layout_pdf/run.sh build/bench || status=1 ;;
+    batch)   bench/batch_run/run.sh build/bench || status=1 ;;
     *) echo "unknown benchmark: $n" >&2; status=2 ;;
   esac
 done
