@@ -13,8 +13,21 @@
 
 #include <cstdio>
 
+namespace {
+
+// Qt's own notes (no runtime folder, font fallbacks) are not the job's
+// business: stderr carries the run's messages only.
+void qtMessages(QtMsgType type, const QMessageLogContext &, const QString &text)
+{
+    if (type == QtCriticalMsg || type == QtFatalMsg)
+        std::fprintf(stderr, "%s\n", qPrintable(text));
+}
+
+} // namespace
+
 int main(int argc, char **argv)
 {
+    qInstallMessageHandler(qtMessages);
     // Scheduled jobs have no display: pages are drawn off screen.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");

@@ -69,7 +69,12 @@ struct Filters
     bool reasons = true;
     bool priceTable = false;
 };
+
+} // namespace
+
 Q_DECLARE_METATYPE(Filters)
+
+namespace {
 
 // The form's state after typing those filters and leaving every field.
 FormState formStateOf(const Filters &f)
@@ -202,7 +207,8 @@ QVector<QStringList> readCsv(const QString &path)
 QJsonObject readWorkbook(const QString &path)
 {
     QProcess p;
-    p.start(QStringLiteral("python3"),
+    // The system's interpreter, which has openpyxl.
+    p.start(QFile::exists(QStringLiteral("/usr/bin/python3")) ? QStringLiteral("/usr/bin/python3") : QStringLiteral("python3"),
             {qEnvironmentVariable("ARDEL_SOURCE_DIR") + QStringLiteral("/tests/printing/read_workbook.py"), path});
     p.waitForFinished(120000);
     return QJsonDocument::fromJson(p.readAllStandardOutput()).object();
@@ -259,10 +265,12 @@ void BatchTest::pdfIsTheFormsPrint_data()
 {
     QTest::addColumn<Filters>("filters");
     QTest::addColumn<QString>("layout");
-    QTest::newRow("analytic") << Filters{.variant = 0} << QString::fromLatin1(PPR_ResultadoVenda);
-    QTest::newRow("synthetic") << Filters{.variant = 1} << QString::fromLatin1(PPR_ResultadoVendaSintetico);
-    QTest::newRow("by client") << Filters{.variant = 2} << QString::fromLatin1(PPR_ResultadoVendaSinteticoCliente);
-    QTest::newRow("summary only") << Filters{.variant = 3} << QString::fromLatin1(PPR_ResultadoVendaResumo);
+    QTest::addColumn<int>("minWords"); // so that an empty page cannot pass
+    QTest::newRow("analytic") << Filters{.variant = 0} << QString::fromLatin1(PPR_ResultadoVenda) << 1000;
+    QTest::newRow("synthetic") << Filters{.variant = 1} << QString::fromLatin1(PPR_ResultadoVendaSintetico) << 100;
+    QTest::newRow("by client") << Filters{.variant = 2} << QString::fromLatin1(PPR_ResultadoVendaSinteticoCliente)
+                               << 100;
+    QTest::newRow("summary only") << Filters{.variant = 3} << QString::fromLatin1(PPR_ResultadoVendaResumo) << 100;
     QTest::newRow("analytic converted, two companies and lines, both kinds, price table, no reasons")
         << Filters{.variant = 0,
                    .companies = QStringLiteral("1\n2"),
@@ -272,16 +280,17 @@ void BatchTest::pdfIsTheFormsPrint_data()
                    .saleKind = 2,
                    .reasons = false,
                    .priceTable = true}
-        << QString::fromLatin1(PPR_ResultadoVenda);
-    QTest::newRow("analytic, a day of returns only")
-        << Filters{.variant = 0, .from = QStringLiteral("04/01/2026"), .to = QStringLiteral("04/01/2026")}
-        << QString::fromLatin1(ppReportDevAnalitico);
+        << QString::fromLatin1(PPR_ResultadoVenda) << 500;
+    QTest::newRow("synthetic, a day of returns only")
+        << Filters{.variant = 1, .from = QStringLiteral("04/01/2026"), .to = QStringLiteral("04/01/2026")}
+        << QString::fromLatin1(ppReportDevSintetico) << 20;
 }
 
 void BatchTest::pdfIsTheFormsPrint()
 {
     QFETCH(Filters, filters);
     QFETCH(QString, layout);
+    QFETCH(int, minWords);
     const QString tag = QString::fromLatin1(QTest::currentDataTag()).replace(QRegularExpression(QStringLiteral("\\W+")), QStringLiteral("_"));
     const QString batchPdf = path(tag + QStringLiteral("_batch.pdf"));
     const Result r = runBatch(argsOf(filters) << QStringLiteral("--out") << batchPdf, demoEnvironment());
@@ -297,7 +306,7 @@ void BatchTest::pdfIsTheFormsPrint()
     const pdfwords::Doc batch = pdfwords::read(batchPdf), form = pdfwords::read(formPdf);
     QCOMPARE(batch.pageCount(), form.pageCount());
     const QStringList expected = placedWords(form);
-    QVERIFY(expected.size() > 100);
+    QVERIFY2(expected.size() >= minWords, qPrintable(QString::number(expected.size())));
     QCOMPARE(placedWords(batch), expected);
 }
 
@@ -437,8 +446,7 @@ void BatchTest::refusedRunsSayWhyAndWriteNothing_data()
     QTest::newRow("code that is not a number") << with({"--agent", "1a"}) << 2 << QStringLiteral("--agent");
     QTest::newRow("nothing in the period") << with({"--from", "01/01/2030", "--to", "31/01/2030"}) << 1
                                            << QStringLiteral("Não há dados para a Impressão do Relatório!");
-    QTest::newRow("summary of a day of returns only")
-        << with({"--variant", "resumo", "--from", "04/01/2026", "--to", "04/01/2026"}) << 1
+    QTest::newRow("synthetic of a year without notes") << with({"--variant", "sintetico", "--from", "01/01/2031", "--to", "31/12/2031"}) << 1
         << QStringLiteral("Não há dados para a Impressão do Relatório!");
 }
 
