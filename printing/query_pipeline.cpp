@@ -44,6 +44,11 @@ void QueryPipeline::moveTo(int index)
     m_query.setRecNo(std::max(index, 0) + 1);
 }
 
+bool QueryPipeline::streaming() const
+{
+    return m_query.forwardOnly();
+}
+
 bool QueryPipeline::onRow() const
 {
     return m_query.isActive() && !m_query.isEmpty() && !m_query.eof();

@@ -31,6 +31,8 @@ public:
     int recordCount() const override;
     int recordIndex() const override;
     void moveTo(int index) override;
+    // Over a forward-only query (db::Query::setForwardOnly).
+    bool streaming() const override;
     int fieldIndex(const QString &name) const override;
     reportengine::FieldKind fieldKind(int field) const override;
     bool isNull(int field) const override;

@@ -138,7 +138,8 @@ std::vector<db::Field> fieldsOf(db::Query &query, int count)
 
 } // namespace
 
-void writeRelatorioWorkbook(db::Query &query, const QString &path, int emptySheets)
+void writeRelatorioWorkbook(db::Query &query, const QString &path, int emptySheets,
+                            const std::function<void(int rows)> &rowWritten)
 {
     const std::vector<db::Field> fields = fieldsOf(query, query.fieldCount());
     Book book(path);
@@ -149,9 +150,12 @@ void writeRelatorioWorkbook(db::Query &query, const QString &path, int emptyShee
     for (int c = 0; c < n; ++c)
         book.write(ws, 0, c, SheetCell::ofText(columnDisplayName(fields[size_t(c)].name())));
     int row = 1;
-    for (query.first(); !query.eof(); query.next(), ++row)
+    for (query.first(); !query.eof(); query.next(), ++row) {
         for (int c = 0; c < n; ++c)
             book.write(ws, row, c, relatorioCell(readFieldValue(fields[size_t(c)])));
+        if (rowWritten)
+            rowWritten(row);
+    }
     book.close();
 }
 

@@ -8,6 +8,8 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
+
 namespace ardel {
 
 namespace db {
@@ -21,8 +23,10 @@ class Query;
 // to its end. An existing file is replaced without asking.
 // Throws std::runtime_error when the workbook cannot be written (folder
 // missing or read-only, more rows or columns than a sheet holds); nothing is
-// written at the path then.
-void writeRelatorioWorkbook(db::Query &query, const QString &path, int emptySheets);
+// written at the path then. rowWritten, when set, is told the number of
+// records written after each one.
+void writeRelatorioWorkbook(db::Query &query, const QString &path, int emptySheets,
+                            const std::function<void(int rows)> &rowWritten = {});
 
 // Writes an open query to a workbook of one sheet at `path`, the way the
 // spreadsheet program was driven cell by cell: only the first `columns`

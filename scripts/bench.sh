@@ -1,13 +1,13 @@
 #!/usr/bin/env bash
 # Benchmarks: each measures a ratio against a floor taken in the same run and
 # exits non-zero when its goal is missed. Not part of the tests.
-#   scripts/bench.sh [name...]   names: hostdb dataset engine search queries export layout
+#   scripts/bench.sh [name...]   names: hostdb dataset engine search queries export layout batch
 #                                (default: all; the full set takes long)
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 cd "$ARDEL_ROOT"
 
-all=(hostdb dataset engine search queries export layout)
+all=(hostdb dataset engine search queries export layout batch)
 case "${1:-}" in
   -h|--help)
     cat <<EOF
@@ -42,6 +42,7 @@ for n in "${names[@]}"; do
     queries) bench/queries_result/run.sh build/bench || status=1 ;;
     export)  bench/xlsx_export/run.sh build/bench || status=1 ;;
     layout)  bench/layout_pdf/run.sh build/bench || status=1 ;;
+    batch)   bench/batch_run/run.sh build/bench || status=1 ;;
     *) echo "unknown benchmark: $n" >&2; status=2 ;;
   esac
 done

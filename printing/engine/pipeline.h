@@ -26,6 +26,11 @@ public:
     virtual int recordCount() const = 0;
     virtual int recordIndex() const = 0; // == recordCount() at eof
     virtual void moveTo(int index) = 0;  // clamps to [0, recordCount()]
+    // Rows arrive while the walk goes on: recordCount() counts those known
+    // so far, always one beyond the current record while more remain, and
+    // records far behind the current one may be gone. A report then walks
+    // once, forward, looking one record ahead.
+    virtual bool streaming() const { return false; }
 
     void first() { moveTo(0); }
     void next() { moveTo(recordIndex() + 1); }

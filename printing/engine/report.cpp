@@ -68,6 +68,25 @@ void forEachBand(Report &r, F &&f)
     }
 }
 
+// Tells the report's pageDone after each page the real output took.
+class ProgressSink : public PageSink
+{
+public:
+    ProgressSink(PageSink &inner, const std::function<void(int)> &done) : m_inner(inner), m_done(done) {}
+    void begin(int pageCount) override { m_inner.begin(pageCount); }
+    void addPage(Page &&page) override
+    {
+        m_inner.addPage(std::move(page));
+        m_done(++m_pages);
+    }
+    void end() override { m_inner.end(); }
+
+private:
+    PageSink &m_inner;
+    const std::function<void(int)> &m_done;
+    int m_pages = 0;
+};
+
 class CountingSink : public PageSink
 {
 public:
@@ -534,6 +553,9 @@ private:
             c->reset();
         Pipeline *p = r.pipeline;
         const int n = p ? p->recordCount() : 1;
+        // A streaming pipeline learns its rows as it goes: ask again each row.
+        const bool streaming = p && p->streaming();
+        auto rowCount = [&] { return streaming ? p->recordCount() : n; };
         const bool printEmpty = r.printWhenEmpty;
         if (p && n == 0 && !printEmpty) {
             m_ctx.report = saved;
@@ -547,7 +569,7 @@ private:
         auto &groups = r.m_groups;
         const size_t G = groups.size();
         std::vector<QString> prev(G), cur(G), next(G);
-        for (int i = 0; i < n; ++i) {
+        for (int i = 0; i < rowCount(); ++i) {
             if (p)
                 p->moveTo(i);
             for (size_t g = 0; g < G; ++g)
@@ -583,7 +605,7 @@ private:
             if (p)
                 p->moveTo(i);
             size_t nextLevel = 0;
-            if (p && i + 1 < n && G > 0) {
+            if (p && i + 1 < rowCount() && G > 0) {
                 p->moveTo(i + 1);
                 for (size_t g = 0; g < G; ++g)
                     next[g] = keyOf(*groups[g], p);
@@ -790,11 +812,13 @@ void Report::run(PageSink &sink)
         first.run();
         count = counter.count;
     }
-    sink.begin(count);
-    Filler filler(*this, sink, count, printTime);
+    ProgressSink progress(sink, pageDone);
+    PageSink &out = pageDone ? static_cast<PageSink &>(progress) : sink;
+    out.begin(count);
+    Filler filler(*this, out, count, printTime);
     filler.run();
     m_pageCount = filler.pages();
-    sink.end();
+    out.end();
 }
 
 std::unique_ptr<PageDocument> Report::generate()

@@ -437,6 +437,9 @@ public:
     Pipeline *pipeline = nullptr; // main pipeline: one detail per record
     // Runs once at the start of every run (print, preview, PDF).
     std::function<void()> beforePrint;
+    // Called with the number of pages finished so far, after each page
+    // reaches the output (progress of long batch runs).
+    std::function<void(int pages)> pageDone;
     // Run the report twice, the first time to learn the page count (also
     // forced when a page-count system variable is present).
     bool twoPass = false;

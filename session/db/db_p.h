@@ -57,6 +57,8 @@ public:
         return int((o[col + 1] & ~NullBit) - (o[col] & ~NullBit)) - 1;
     }
     size_t bytes() const { return m_chunkBytes + m_rows.capacity() * sizeof(void *); }
+    // Appends a copy of another store's row (same columns).
+    void appendCopy(const RowStore &from, int row);
 
 private:
     const uint32_t *offsets(int row) const { return reinterpret_cast<const uint32_t *>(m_rows[row]); }
@@ -98,6 +100,24 @@ public:
     std::map<std::pair<int, int>, std::optional<QByteArray>> edits;
     QString dateStyle;
 
+    // Forward-only reading: rows [base, base + rows.size()) are held; the
+    // cursor is open until the rows run out.
+    bool forwardOnly = false;
+    int blockSize = 1000;
+    int base = 0;
+    bool exhausted = true;
+    QByteArray cursorName;
+    PGconn *cursorConn = nullptr;
+    bool ownTransaction = false;
+    void openCursor(PGconn *c, const std::vector<unsigned> &types, const std::vector<const char *> &values,
+                    const QString &statement);
+    void fetchBlock(int keepFrom);
+    void closeCursor();
+    // Reads on until row index (0-based, absolute) is held or the rows end.
+    void seek(int index);
+    // Keeps the row after pos read while more remain.
+    void readAhead();
+
     // Visible rows when filtered.
     QString filterText;
     bool filtered = false;
@@ -109,7 +129,7 @@ public:
     void parse();
     Connection &connection();
     void detach();
-    int visibleCount() const { return filtered ? int(visible.size()) : rows.size(); }
+    int visibleCount() const { return filtered ? int(visible.size()) : base + rows.size(); }
     int currentRow() const;
     void applyFilter();
     void requireRow() const;

@@ -4,7 +4,9 @@
 #include <QLocale>
 #include <QTimeZone>
 
+#include <atomic>
 #include <charconv>
+#include <limits>
 #include <cmath>
 #include <cstring>
 
@@ -384,7 +386,7 @@ int QueryPrivate::currentRow() const
 {
     if (visibleCount() == 0)
         return -1;
-    return filtered ? visible[size_t(pos)] : pos;
+    return filtered ? visible[size_t(pos)] : pos - base;
 }
 
 void QueryPrivate::requireRow() const
@@ -599,6 +601,17 @@ void Query::open()
     Connection &conn = d->connection();
     PGconn *c = conn.handle();
     Prepared b = bindValues(*d, statement);
+    if (d->forwardOnly) {
+        d->openCursor(c, b.types, b.values, statement);
+        d->active = true;
+        d->openOn = &conn;
+        conn.d->openQueries.push_back(d.get());
+        d->pos = 0;
+        d->bof = true;
+        d->eof = d->visibleCount() == 0;
+        d->readAhead();
+        return;
+    }
     const QByteArray text = d->pgText.toUtf8();
     if (!PQsendQueryParams(c, text.constData(), int(b.values.size()), b.types.data(), b.values.data(), nullptr,
                            nullptr, 0)) {
@@ -685,6 +698,8 @@ void Query::execSql()
 
 void Query::close()
 {
+    d->closeCursor();
+    d->base = 0;
     d->detach();
     d->active = false;
     d->columns.clear();
@@ -734,6 +749,11 @@ QStringList Query::fieldNames() const
 void Query::first()
 {
     d->requireRow();
+    // The rows behind were dropped: read them again.
+    if (d->forwardOnly && d->base > 0) {
+        open();
+        return;
+    }
     d->pos = 0;
     d->bof = true;
     d->eof = d->visibleCount() == 0;
@@ -745,6 +765,7 @@ void Query::next()
     if (d->pos + 1 < d->visibleCount()) {
         ++d->pos;
         d->eof = false;
+        d->readAhead();
     } else {
         d->eof = true;
     }
@@ -754,6 +775,9 @@ void Query::next()
 void Query::prior()
 {
     d->requireRow();
+    if (d->forwardOnly && d->pos > 0 && d->pos - 1 < d->base)
+        throwDbError(QStringLiteral("Conjunto de dados somente para frente: a linha %1 já foi descartada").arg(d->pos),
+                     {}, sqlText());
     if (d->pos > 0) {
         --d->pos;
         d->bof = false;
@@ -766,6 +790,8 @@ void Query::prior()
 void Query::last()
 {
     d->requireRow();
+    if (d->forwardOnly)
+        d->seek(std::numeric_limits<int>::max());
     const int n = d->visibleCount();
     d->pos = n > 0 ? n - 1 : 0;
     d->eof = true;
@@ -781,15 +807,175 @@ int Query::recNo() const { return recordCount() == 0 ? 0 : d->pos + 1; }
 void Query::setRecNo(int n)
 {
     d->requireRow();
+    if (d->forwardOnly) {
+        if (n <= 1 && d->base > 0) {
+            first();
+            return;
+        }
+        if (n - 1 < d->base)
+            throwDbError(QStringLiteral("Conjunto de dados somente para frente: a linha %1 já foi descartada").arg(n),
+                         {}, sqlText());
+        d->seek(n - 1);
+    }
     const int count = d->visibleCount();
     if (count == 0)
         return;
     d->pos = std::clamp(n, 1, count) - 1;
     d->bof = false;
     d->eof = false;
+    if (d->forwardOnly)
+        d->readAhead();
 }
 
 QString Query::filter() const { return d->filterText; }
+
+void Query::setForwardOnly(bool on, int blockSize)
+{
+    if (on && d->filtered)
+        throwDbError(QStringLiteral("Conjunto de dados somente para frente não aceita filtro"), {}, sqlText());
+    close();
+    d->forwardOnly = on;
+    d->blockSize = std::max(blockSize, 2);
+}
+
+bool Query::forwardOnly() const { return d->forwardOnly; }
+
+// ---------------------------------------------------------------- forward-only reading
+
+namespace {
+std::atomic<int> g_cursorSerial{0};
+
+// A statement of the cursor's own; false with the failure when it failed.
+bool cursorStatement(PGconn *c, const QByteArray &sql, Failure *failure = nullptr)
+{
+    ResultGuard g{PQexec(c, sql.constData())};
+    const auto st = PQresultStatus(g.r);
+    if (st == PGRES_COMMAND_OK || st == PGRES_TUPLES_OK)
+        return true;
+    if (failure)
+        *failure = failureOf(c, g.r);
+    return false;
+}
+} // namespace
+
+void QueryPrivate::openCursor(PGconn *c, const std::vector<unsigned> &types, const std::vector<const char *> &values,
+                              const QString &statement)
+{
+    columns.clear();
+    edits.clear();
+    rows.reset(0);
+    base = 0;
+    exhausted = false;
+    Failure f;
+    ownTransaction = PQtransactionStatus(c) == PQTRANS_IDLE;
+    if (ownTransaction && !cursorStatement(c, "BEGIN", &f)) {
+        ownTransaction = false;
+        raiseFailure(c, f, statement);
+    }
+    // Planned for the whole result, as open() would read it, not for its
+    // first rows (the planner's default for cursors).
+    if (!cursorStatement(c, "SET LOCAL cursor_tuple_fraction = 1", &f)) {
+        if (ownTransaction)
+            cursorStatement(c, "ROLLBACK");
+        ownTransaction = false;
+        raiseFailure(c, f, statement);
+    }
+    cursorName = "ardel_cursor_" + QByteArray::number(++g_cursorSerial);
+    const QByteArray text = "DECLARE " + cursorName + " NO SCROLL CURSOR FOR " + pgText.toUtf8();
+    ResultGuard g{PQexecParams(c, text.constData(), int(values.size()), types.data(), values.data(), nullptr,
+                               nullptr, 0)};
+    if (PQresultStatus(g.r) != PGRES_COMMAND_OK) {
+        f = failureOf(c, g.r);
+        if (ownTransaction)
+            cursorStatement(c, "ROLLBACK");
+        ownTransaction = false;
+        raiseFailure(c, f, statement);
+    }
+    cursorConn = c;
+    rowsAffected = 0;
+    const char *ds = PQparameterStatus(c, "DateStyle");
+    dateStyle = QString::fromLatin1(ds ? ds : "ISO, MDY");
+    try {
+        fetchBlock(0);
+    } catch (...) {
+        closeCursor();
+        columns.clear();
+        rows.reset(0);
+        throw;
+    }
+}
+
+void QueryPrivate::fetchBlock(int keepFrom)
+{
+    if (!cursorConn || exhausted)
+        return;
+    PGconn *c = cursorConn;
+    const QByteArray sqlText = "FETCH FORWARD " + QByteArray::number(blockSize) + " FROM " + cursorName;
+    ResultGuard g{PQexec(c, sqlText.constData())};
+    if (PQresultStatus(g.r) != PGRES_TUPLES_OK) {
+        const Failure f = failureOf(c, g.r);
+        exhausted = true;
+        raiseFailure(c, f, sql.join(u'\n'));
+    }
+    const int n = PQntuples(g.r);
+    if (columns.empty()) {
+        const int nf = PQnfields(g.r);
+        columns.resize(size_t(nf));
+        for (int i = 0; i < nf; ++i) {
+            columns[size_t(i)].name = QString::fromUtf8(PQfname(g.r, i));
+            columns[size_t(i)].oid = PQftype(g.r, i);
+            columns[size_t(i)].type = fieldTypeOf(PQftype(g.r, i));
+        }
+        rows.reset(nf);
+    }
+    RowStore next;
+    next.reset(int(columns.size()));
+    keepFrom = std::clamp(keepFrom, base, base + rows.size());
+    for (int r = keepFrom - base; r < rows.size(); ++r)
+        next.appendCopy(rows, r);
+    for (int r = 0; r < n; ++r)
+        next.append(g.r, r);
+    rows = std::move(next);
+    base = keepFrom;
+    // Edits are keyed by the held rows' places, which just moved.
+    edits.clear();
+    rowsAffected += n;
+    if (n < blockSize) {
+        exhausted = true;
+        // Every row is read: the transaction need not stay open.
+        closeCursor();
+    }
+}
+
+void QueryPrivate::closeCursor()
+{
+    PGconn *c = cursorConn;
+    cursorConn = nullptr;
+    exhausted = true;
+    if (!c || PQstatus(c) != CONNECTION_OK)
+        return;
+    if (PQtransactionStatus(c) == PQTRANS_INERROR) {
+        if (ownTransaction)
+            cursorStatement(c, "ROLLBACK");
+    } else {
+        cursorStatement(c, "CLOSE " + cursorName);
+        if (ownTransaction)
+            cursorStatement(c, "COMMIT");
+    }
+    ownTransaction = false;
+}
+
+void QueryPrivate::seek(int index)
+{
+    while (!exhausted && index > base + rows.size() - 1)
+        fetchBlock(std::max(base, base + rows.size() - 1));
+}
+
+void QueryPrivate::readAhead()
+{
+    while (!exhausted && pos >= base + rows.size() - 1)
+        fetchBlock(std::max(base, pos - 1));
+}
 
 void Query::setFilter(const QString &expression)
 {
@@ -802,6 +988,8 @@ bool Query::filtered() const { return d->filtered; }
 
 void Query::setFiltered(bool on)
 {
+    if (on && d->forwardOnly)
+        throwDbError(QStringLiteral("Conjunto de dados somente para frente não aceita filtro"), {}, sqlText());
     d->filtered = on;
     if (d->active)
         d->applyFilter();

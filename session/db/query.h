@@ -175,6 +175,23 @@ public:
     bool cachedUpdates() const { return true; }
     void cancelUpdates();
 
+    // Forward-only reading, for results too large to hold: set before
+    // open(). open() then declares a server-side cursor (inside a
+    // transaction it begins when none is open, committed when the rows run
+    // out or the query closes; rolled back if a statement of the session
+    // failed meanwhile) and reads it in blocks of blockSize rows, keeping
+    // only the current block plus the row before the current one. Other
+    // statements may run on the connection meanwhile.
+    //   recordCount() counts the rows read so far; while more remain, the
+    //   row after the current one has always been read, so a reader that
+    //   walks until recNo() == recordCount() sees every row.
+    //   Moving back to a row already dropped raises DbError, except first()
+    //   (and setRecNo(1)), which run the statement again. last() reads
+    //   to the end. A local filter raises DbError; cached edits last until
+    //   their row's block is dropped.
+    void setForwardOnly(bool on, int blockSize = 1000);
+    bool forwardOnly() const;
+
 private:
     friend class Connection;
     friend class ConnectionPrivate;

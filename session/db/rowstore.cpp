@@ -59,4 +59,12 @@ void RowStore::append(const PGresult *res, int row)
     m_rows.push_back(rec);
 }
 
+void RowStore::appendCopy(const RowStore &from, int row)
+{
+    const size_t total = from.offsets(row)[from.m_cols] & ~NullBit;
+    char *rec = allocate(total);
+    std::memcpy(rec, from.m_rows[size_t(row)], total);
+    m_rows.push_back(rec);
+}
+
 } // namespace ardel::db

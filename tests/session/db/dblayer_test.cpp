@@ -55,6 +55,11 @@ private slots:
     void adoptionSkipsLoginAndLeavesHostUsable();
     void closeClosesQueries();
     void failedLoginNeverShowsPassword();
+    void forwardOnlyWalksEveryRowHoldingABlock_data();
+    void forwardOnlyWalksEveryRowHoldingABlock();
+    void forwardOnlyReadsBehindOnlyFromTheStart();
+    void forwardOnlyLetsOtherStatementsRunAndCommits();
+    void forwardOnlyAfterAFailedStatementRollsBack();
 
 private:
     std::string roleWithoutRights() const { return m_db->name() + "_sem_direitos"; }
@@ -944,4 +949,168 @@ void DbLayerTest::failedLoginNeverShowsPassword()
 }
 
 QTEST_GUILESS_MAIN(DbLayerTest)
+namespace {
+
+const QString kSeries = QStringLiteral("select g, repeat('x', mod(g, 7)) as t, g * 0.5 as meio "
+                                       "from generate_series(1, %1) g order by g");
+
+} // namespace
+
+// Rows arrive block by block: every row comes once and in order, the row
+// after the current one is always known while more remain (what a report
+// looking one row ahead needs), and no more than a block and a row behind
+// the current one is held.
+void DbLayerTest::forwardOnlyWalksEveryRowHoldingABlock_data()
+{
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<int>("block");
+    QTest::newRow("empty") << 0 << 10;
+    QTest::newRow("one") << 1 << 10;
+    QTest::newRow("one short of a block") << 9 << 10;
+    QTest::newRow("exactly a block") << 10 << 10;
+    QTest::newRow("a block and one") << 11 << 10;
+    QTest::newRow("many blocks") << 2503 << 100;
+    QTest::newRow("smallest block") << 7 << 2;
+}
+
+void DbLayerTest::forwardOnlyWalksEveryRowHoldingABlock()
+{
+    QFETCH(int, rows);
+    QFETCH(int, block);
+    Query q;
+    q.setSql(kSeries.arg(rows));
+    q.setForwardOnly(true, block);
+    QVERIFY(q.forwardOnly());
+    q.open();
+    QCOMPARE(q.isEmpty(), rows == 0);
+    QCOMPARE(q.eof(), rows == 0);
+    QStringList names;
+    for (const QString &n : q.fieldNames())
+        names << n;
+    QCOMPARE(names, (QStringList{QStringLiteral("g"), QStringLiteral("t"), QStringLiteral("meio")}));
+    int expected = 1;
+    while (!q.eof()) {
+        QCOMPARE(q.recNo(), expected);
+        QCOMPARE(int(q.field(0).asInteger()), expected);
+        QCOMPARE(q.field(1).asString(), QString(expected % 7, QLatin1Char('x')));
+        QCOMPARE(q.field(2).asDecimal(), QString::number(expected * 0.5, 'f', 1));
+        // One beyond the current row is known while more remain...
+        QCOMPARE(q.recordCount() > q.recNo(), expected < rows);
+        QVERIFY(q.recordCount() <= rows);
+        // ... and a row looked at ahead can be left again.
+        if (expected < rows) {
+            q.setRecNo(expected + 1);
+            QCOMPARE(int(q.field(0).asInteger()), expected + 1);
+            q.setRecNo(expected);
+            QCOMPARE(int(q.field(0).asInteger()), expected);
+        }
+        QVERIFY(q.recordCount() - q.recNo() <= block + 1);
+        ++expected;
+        q.next();
+    }
+    QCOMPARE(expected - 1, rows);
+    if (rows > 0)
+        QCOMPARE(int(q.field(0).asInteger()), rows); // stays on the last row
+    // The walk is over: the session is out of the cursor's transaction.
+    QCOMPARE(PQtransactionStatus(m_conn->handle()), PQTRANS_IDLE);
+    q.close();
+}
+
+void DbLayerTest::forwardOnlyReadsBehindOnlyFromTheStart()
+{
+    Query q;
+    q.setSql(kSeries.arg(500));
+    q.setForwardOnly(true, 50);
+    q.open();
+    for (int i = 1; i < 120; ++i)
+        q.next();
+    QCOMPARE(q.field(0).asInteger(), 120);
+    q.prior();
+    QCOMPARE(q.field(0).asInteger(), 119);
+    QVERIFY_THROWS_EXCEPTION(DbError, q.setRecNo(60));
+    QVERIFY_THROWS_EXCEPTION(DbError, q.setFiltered(true));
+    // Further on is read up to there; the first row reads the statement again.
+    q.setRecNo(333);
+    QCOMPARE(q.field(0).asInteger(), 333);
+    q.first();
+    QCOMPARE(q.recNo(), 1);
+    QCOMPARE(q.field(0).asInteger(), 1);
+    q.next();
+    QCOMPARE(q.field(0).asInteger(), 2);
+    q.last();
+    QCOMPARE(q.recNo(), 500);
+    QCOMPARE(q.recordCount(), 500);
+    QCOMPARE(q.field(0).asInteger(), 500);
+    // A local filter is refused before opening too.
+    Query f;
+    f.setSql(QStringLiteral("select 1"));
+    f.setFilter(QStringLiteral("x = 1"));
+    f.setFiltered(true);
+    QVERIFY_THROWS_EXCEPTION(DbError, f.setForwardOnly(true));
+}
+
+// While the cursor is open, other statements run on the connection (the
+// report's handlers open their own queries while the rows stream); what
+// they write is committed once the rows run out.
+void DbLayerTest::forwardOnlyLetsOtherStatementsRunAndCommits()
+{
+    m_db->exec("create table if not exists public.marcas (n int); delete from public.marcas;");
+    Query q;
+    q.setSql(kSeries.arg(300));
+    q.setForwardOnly(true, 40);
+    q.open();
+    Query other;
+    other.setSql(QStringLiteral("insert into marcas values (:n)"));
+    Query sum;
+    sum.setSql(QStringLiteral("select count(*) from marcas"));
+    int n = 0;
+    for (; !q.eof(); q.next()) {
+        if (++n % 100 == 0) {
+            other.paramByName(QStringLiteral("n")).setInteger(n);
+            other.execSql();
+            sum.open();
+            QCOMPARE(sum.field(0).asInteger(), n / 100);
+        }
+    }
+    QCOMPARE(n, 300);
+    QCOMPARE(QString::fromStdString(m_db->scalar("select string_agg(n::text, ',' order by n) from public.marcas")),
+             QStringLiteral("100,200,300"));
+
+    // Closed before the end: the cursor's transaction is committed too.
+    q.open();
+    other.paramByName(QStringLiteral("n")).setInteger(400);
+    other.execSql();
+    QCOMPARE(PQtransactionStatus(m_conn->handle()), PQTRANS_INTRANS);
+    q.close();
+    QCOMPARE(PQtransactionStatus(m_conn->handle()), PQTRANS_IDLE);
+    QCOMPARE(QString::fromStdString(m_db->scalar("select count(*) from public.marcas where n = 400")),
+             QStringLiteral("1"));
+}
+
+void DbLayerTest::forwardOnlyAfterAFailedStatementRollsBack()
+{
+    Query q;
+    q.setSql(kSeries.arg(300));
+    q.setForwardOnly(true, 40);
+    q.open();
+    Query bad;
+    bad.setSql(QStringLiteral("select 1 / 0"));
+    QVERIFY_THROWS_EXCEPTION(DataException, bad.open());
+    // The rows held are still readable; the next block is not.
+    QCOMPARE(q.field(0).asInteger(), 1);
+    QVERIFY_THROWS_EXCEPTION(DbError, q.setRecNo(200));
+    q.close();
+    QCOMPARE(PQtransactionStatus(m_conn->handle()), PQTRANS_IDLE);
+    Query good;
+    good.setSql(QStringLiteral("select 7"));
+    good.open();
+    QCOMPARE(good.field(0).asInteger(), 7);
+    // A statement that fails to declare leaves no transaction behind.
+    Query wrong;
+    wrong.setSql(QStringLiteral("select * from nao_existe"));
+    wrong.setForwardOnly(true);
+    QVERIFY_THROWS_EXCEPTION(DbError, wrong.open());
+    QCOMPARE(PQtransactionStatus(m_conn->handle()), PQTRANS_IDLE);
+}
+
 #include "dblayer_test.moc"

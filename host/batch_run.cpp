@@ -1,0 +1,632 @@
+#include "host/batch_run.h"
+
+#include "printing/engine/report.h"
+#include "printing/export_logic.h"
+#include "printing/xlsx_export.h"
+#include "reports/sales_result/form_ui.h"
+#include "reports/sales_result/panel_checks.h"
+#include "reports/sales_result/run.h"
+#include "reports/sales_result/sales_layouts.h"
+#include "session/db/dberror.h"
+#include "session/db/query.h"
+#include "session/guard.h"
+#include "session/routines.h"
+
+#include <QCommandLineParser>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QTextStream>
+
+#include <stdexcept>
+
+namespace ardel::batch {
+
+using sales_result::Dialog;
+using sales_result::FormState;
+using sales_result::Leave;
+
+namespace {
+
+const QString NoDataText = QStringLiteral("Não há dados para a Impressão do Relatório!");
+const QString DateFormat = QStringLiteral("dd/MM/yyyy");
+const QString EmptyDate = QStringLiteral("  /  /    ");
+
+const QStringList Variants{QStringLiteral("analitico"), QStringLiteral("sintetico"), QStringLiteral("cliente"),
+                           QStringLiteral("resumo")};
+const QStringList SaleKinds{QStringLiteral("sales"), QStringLiteral("transfers"), QStringLiteral("both")};
+
+struct OutputFailure : std::runtime_error
+{
+    using std::runtime_error::runtime_error;
+};
+
+// The parser's options, kept together so usage() and the parse agree.
+struct Options
+{
+    QCommandLineOption variant{QStringLiteral("variant"),
+                               QStringLiteral("analitico, sintetico (default), cliente or resumo."),
+                               QStringLiteral("name")};
+    QCommandLineOption from{QStringLiteral("from"), QStringLiteral("First billing date (dd/mm/yyyy)."),
+                            QStringLiteral("date")};
+    QCommandLineOption to{QStringLiteral("to"), QStringLiteral("Last billing date (dd/mm/yyyy)."),
+                          QStringLiteral("date")};
+    QCommandLineOption format{QStringLiteral("format"),
+                              QStringLiteral("pdf, xlsx or csv (default: from the file's extension, else pdf)."),
+                              QStringLiteral("pdf|xlsx|csv")};
+    QCommandLineOption out{QStringLiteral("out"), QStringLiteral("File to write (replaced when it exists)."),
+                           QStringLiteral("file")};
+    QCommandLineOption companies{
+        QStringLiteral("companies"),
+        QStringLiteral("Company codes, comma-separated (repeatable); \"all\" for every company. "
+                       "Default: the session's current company, as the form."),
+        QStringLiteral("codes")};
+    QCommandLineOption agent{QStringLiteral("agent"), QStringLiteral("Sales agent code."), QStringLiteral("code")};
+    QCommandLineOption headOffice{QStringLiteral("head-office"),
+                                  QStringLiteral("Client code of a head office: its branches' sales."),
+                                  QStringLiteral("code")};
+    QCommandLineOption client{QStringLiteral("client"), QStringLiteral("Client code."), QStringLiteral("code")};
+    QCommandLineOption order{QStringLiteral("order"), QStringLiteral("Sales order number."), QStringLiteral("number")};
+    QCommandLineOption productLines{QStringLiteral("product-lines"),
+                                    QStringLiteral("Product line codes, comma-separated (repeatable)."),
+                                    QStringLiteral("codes")};
+    QCommandLineOption product{QStringLiteral("product"), QStringLiteral("Product code."), QStringLiteral("code")};
+    QCommandLineOption warehouse{QStringLiteral("warehouse"),
+                                 QStringLiteral("Cost warehouse code (mandatory, as on the form)."),
+                                 QStringLiteral("code")};
+    QCommandLineOption region{QStringLiteral("region"), QStringLiteral("Sales region number."),
+                              QStringLiteral("number")};
+    QCommandLineOption orderCategory{QStringLiteral("order-category"), QStringLiteral("Order category number."),
+                                     QStringLiteral("number")};
+    QCommandLineOption clientType{QStringLiteral("client-type"), QStringLiteral("Client type code."),
+                                  QStringLiteral("code")};
+    QCommandLineOption priceTables{QStringLiteral("price-tables"),
+                                   QStringLiteral("Price table numbers, comma-separated (repeatable)."),
+                                   QStringLiteral("numbers")};
+    QCommandLineOption noReturnReasons{QStringLiteral("no-return-reasons"),
+                                       QStringLiteral("Returns not grouped by return reason.")};
+    QCommandLineOption showPriceTable{QStringLiteral("show-price-table"),
+                                      QStringLiteral("Price table column instead of the currency symbol.")};
+    QCommandLineOption saleKind{QStringLiteral("sale-kind"),
+                                QStringLiteral("sales (default), transfers or both."), QStringLiteral("kind")};
+    QCommandLineOption currency{QStringLiteral("currency"),
+                                QStringLiteral("Only notes in this currency, unconverted (default: the national "
+                                               "currency)."),
+                                QStringLiteral("code")};
+    QCommandLineOption convertTo{QStringLiteral("convert-to"),
+                                 QStringLiteral("Convert every note to this currency."), QStringLiteral("code")};
+    QCommandLineOption quotationDate{QStringLiteral("quotation-date"),
+                                     QStringLiteral("With --convert-to: the quotation of this date (default: the "
+                                                    "server's date)."),
+                                     QStringLiteral("date")};
+    QCommandLineOption quotationValue{QStringLiteral("quotation-value"),
+                                      QStringLiteral("With --convert-to: this quotation value instead."),
+                                      QStringLiteral("value")};
+    QCommandLineOption sessionCompany{QStringLiteral("session-company"),
+                                      QStringLiteral("The session's current company (default 1)."),
+                                      QStringLiteral("code")};
+    QCommandLineOption quiet{QStringLiteral("quiet"), QStringLiteral("No progress lines.")};
+    QCommandLineOption fetchRows{QStringLiteral("fetch-rows"),
+                                 QStringLiteral("Rows read per block from the database (default 1000)."),
+                                 QStringLiteral("n")};
+
+    void addTo(QCommandLineParser &p) const
+    {
+        p.addOptions({variant, from, to, format, out, companies, agent, headOffice, client, order, productLines,
+                      product, warehouse, region, orderCategory, clientType, priceTables, noReturnReasons,
+                      showPriceTable, saleKind, currency, convertTo, quotationDate, quotationValue, sessionCompany,
+                      quiet, fetchRows});
+    }
+};
+
+void setUp(QCommandLineParser &p, const Options &o)
+{
+    p.setApplicationDescription(QStringLiteral(
+        "Writes the sales result statement (\"Demonstrativo de Resultado de Vendas\") of a period to a PDF, "
+        "workbook or CSV file, with the report form's filters and checks.\n"
+        "The database comes from the libpq environment (PGHOST, PGPORT, PGDATABASE, PGUSER, PGSERVICE, "
+        "~/.pgpass); ARDEL_ROLE_PASSWORD enables the report's role.\n"
+        "Exit status: 0 written, 1 no data, 2 invalid filters, 3 database error, 4 file not written."));
+    p.addHelpOption();
+    o.addTo(p);
+}
+
+// A code typed into a numeric field: digits only (blank is 0).
+bool codeValue(const QString &text, double &value)
+{
+    const QString t = text.trimmed();
+    if (t.isEmpty()) {
+        value = 0;
+        return true;
+    }
+    for (const QChar c : t)
+        if (!c.isDigit())
+            return false;
+    bool ok = false;
+    value = t.toDouble(&ok);
+    return ok;
+}
+
+QStringList listValues(const QStringList &values)
+{
+    QStringList out;
+    for (const QString &v : values)
+        for (const QString &part : v.split(QLatin1Char(',')))
+            if (!part.trimmed().isEmpty())
+                out << part.trimmed();
+    return out;
+}
+
+// Closes the dialog boxes of the form: every box stops the batch, which has
+// nobody to read it; the no-data box with its own exit code.
+class BatchUi final : public sales_result::FormUi
+{
+public:
+    void show(const Dialog &d) override
+    {
+        throw Stop{d.text == NoDataText ? NoData : InvalidFilters, d.text};
+    }
+    void focus(const QString &) override {}
+};
+
+class ChosenLayout final : public sales_result::ReportOutput
+{
+public:
+    QString layout;
+    void preview(const QString &l) override { layout = l; }
+    void print(const QString &l) override { layout = l; }
+};
+
+// A progress line every few seconds, so short runs stay silent.
+class Progress
+{
+public:
+    Progress(QTextStream &err, bool quiet) : m_err(err), m_quiet(quiet) { m_clock.start(); }
+    void tick(qint64 rows, int pages)
+    {
+        if (m_quiet || m_clock.elapsed() - m_last < 2000)
+            return;
+        m_last = m_clock.elapsed();
+        line(rows, pages);
+    }
+    void done(qint64 rows, int pages, const QString &file)
+    {
+        if (m_quiet || m_last == 0)
+            return;
+        line(rows, pages);
+        m_err << "ardel_resultado_vendas: " << file << '\n';
+        m_err.flush();
+    }
+
+private:
+    void line(qint64 rows, int pages)
+    {
+        m_err << "ardel_resultado_vendas: " << rows << " linhas lidas";
+        if (pages > 0)
+            m_err << ", " << pages << " páginas escritas";
+        m_err << '\n';
+        m_err.flush();
+    }
+    QTextStream &m_err;
+    bool m_quiet;
+    QElapsedTimer m_clock;
+    qint64 m_last = 0;
+};
+
+// The file goes to a neighbour first and takes the target's name only when
+// complete, so a failed run leaves no partial file behind.
+class FileSwap
+{
+public:
+    explicit FileSwap(const QString &target)
+        : m_target(QFileInfo(target).absoluteFilePath()), m_temp(m_target + QStringLiteral(".part"))
+    {
+        QFile::remove(m_temp);
+    }
+    ~FileSwap()
+    {
+        if (!m_done)
+            QFile::remove(m_temp);
+    }
+    const QString &temp() const { return m_temp; }
+    const QString &target() const { return m_target; }
+    void commit()
+    {
+        if (!QFileInfo::exists(m_temp))
+            throw OutputFailure("Arquivo não gravado: " + m_target.toStdString());
+        if (QFileInfo::exists(m_target) && !QFile::remove(m_target))
+            throw OutputFailure("Não foi possível substituir o arquivo " + m_target.toStdString());
+        if (!QFile::rename(m_temp, m_target))
+            throw OutputFailure("Não foi possível gravar o arquivo " + m_target.toStdString());
+        m_done = true;
+    }
+
+private:
+    QString m_target, m_temp;
+    bool m_done = false;
+};
+
+QByteArray csvField(const QString &text)
+{
+    QByteArray b = text.toUtf8();
+    if (b.contains(',') || b.contains('"') || b.contains('\n') || b.contains('\r')) {
+        b.replace("\"", "\"\"");
+        b = '"' + b + '"';
+    }
+    return b;
+}
+
+// Comma-separated, a header of the columns' names as the workbook shows
+// them, numbers as their exact decimal text, dates as dd/mm/yyyy.
+void writeCsv(db::Query &q, const QString &path, const std::function<void(int)> &rowWritten)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        throw OutputFailure("Não foi possível criar o arquivo " + path.toStdString());
+    const int n = q.fieldCount();
+    std::vector<db::Field> fields;
+    QByteArray line;
+    for (int c = 0; c < n; ++c) {
+        fields.push_back(q.field(c));
+        if (c > 0)
+            line += ',';
+        line += csvField(columnDisplayName(fields.back().name()));
+    }
+    line += "\r\n";
+    int rows = 0;
+    for (q.first(); !q.eof(); q.next()) {
+        for (int c = 0; c < n; ++c) {
+            if (c > 0)
+                line += ',';
+            const db::Field &fld = fields[size_t(c)];
+            if (!fld.isNull())
+                line += csvField(fld.asDecimal());
+        }
+        line += "\r\n";
+        if (line.size() > (1 << 16)) {
+            if (f.write(line) != line.size())
+                throw OutputFailure("Falha ao gravar o arquivo " + path.toStdString());
+            line.clear();
+        }
+        if (rowWritten)
+            rowWritten(++rows);
+    }
+    if (f.write(line) != line.size() || !f.flush())
+        throw OutputFailure("Falha ao gravar o arquivo " + path.toStdString());
+    f.close();
+}
+
+// The main query of a variant: the one that may hold a year of rows.
+QString variantQuery(int variant)
+{
+    switch (variant) {
+    case 0: return QStringLiteral("Q_Relatorio");
+    case 1: return QStringLiteral("Q_RelatorioSintetico");
+    case 2: return QStringLiteral("Q_RelatorioSinteticoCliente");
+    default: return QStringLiteral("Q_RelatorioSomenteResumo");
+    }
+}
+
+void apply(FormState &s, const Leave &l, const QString &control)
+{
+    if (l.box)
+        throw Stop{InvalidFilters, l.box->text};
+    if (l.vSequencialTipoCliente)
+        s.vSequencialTipoCliente = *l.vSequencialTipoCliente;
+    if (l.cnpjMatriz)
+        s.cnpjMatriz = *l.cnpjMatriz;
+    if (l.vLinhaProdutos)
+        s.vLinhaProdutos = *l.vLinhaProdutos;
+    if (l.edtValorCotacao)
+        s.edtValorCotacao = *l.edtValorCotacao;
+    if (control == QLatin1String("edtMatriz"))
+        s.txtMatriz = l.label;
+    else if (control == QLatin1String("edtFiltrarMoeda"))
+        s.txtFiltrarMoeda = l.label;
+    else if (control == QLatin1String("edtConverterPara"))
+        s.txtConverterPara = l.label;
+}
+
+} // namespace
+
+QString usage()
+{
+    QCommandLineParser p;
+    Options o;
+    setUp(p, o);
+    return p.helpText();
+}
+
+std::optional<Request> parseCommandLine(const QStringList &arguments, QString &error, bool &help)
+{
+    help = false;
+    error.clear();
+    QCommandLineParser p;
+    Options o;
+    setUp(p, o);
+    if (!p.parse(arguments)) {
+        error = p.errorText();
+        return std::nullopt;
+    }
+    if (p.isSet(QStringLiteral("help"))) {
+        help = true;
+        return std::nullopt;
+    }
+    if (!p.positionalArguments().isEmpty()) {
+        error = QStringLiteral("unexpected argument: ") + p.positionalArguments().first();
+        return std::nullopt;
+    }
+    Request r;
+    if (p.isSet(o.variant)) {
+        r.variant = int(Variants.indexOf(p.value(o.variant).trimmed().toLower()));
+        if (r.variant < 0) {
+            error = QStringLiteral("--variant: analitico, sintetico, cliente or resumo");
+            return std::nullopt;
+        }
+    }
+    r.from = p.value(o.from).trimmed();
+    r.to = p.value(o.to).trimmed();
+    r.out = p.value(o.out);
+    if (r.out.isEmpty()) {
+        error = QStringLiteral("--out: the file to write is missing");
+        return std::nullopt;
+    }
+    const QString fmt = p.isSet(o.format) ? p.value(o.format).trimmed().toLower()
+                                          : QFileInfo(r.out).suffix().toLower();
+    if (fmt == QLatin1String("xlsx"))
+        r.format = Format::Xlsx;
+    else if (fmt == QLatin1String("csv"))
+        r.format = Format::Csv;
+    else if (fmt == QLatin1String("pdf") || !p.isSet(o.format))
+        r.format = Format::Pdf;
+    else {
+        error = QStringLiteral("--format: pdf, xlsx or csv");
+        return std::nullopt;
+    }
+
+    struct Code
+    {
+        const QCommandLineOption &option;
+        double &value;
+    };
+    const Code codes[] = {{o.agent, r.agent},           {o.headOffice, r.headOffice},
+                          {o.client, r.client},         {o.order, r.order},
+                          {o.product, r.product},       {o.warehouse, r.warehouse},
+                          {o.region, r.region},         {o.orderCategory, r.orderCategory},
+                          {o.clientType, r.clientType}, {o.sessionCompany, r.sessionCompany}};
+    for (const Code &c : codes) {
+        if (p.isSet(c.option) && !codeValue(p.value(c.option), c.value)) {
+            error = QStringLiteral("--%1: a whole number is expected, not \"%2\"")
+                        .arg(c.option.names().first(), p.value(c.option));
+            return std::nullopt;
+        }
+    }
+    if (p.isSet(o.companies)) {
+        const QStringList l = listValues(p.values(o.companies));
+        if (l.size() == 1 && (l.first().compare(QLatin1String("all"), Qt::CaseInsensitive) == 0))
+            r.companies = QStringList();
+        else
+            r.companies = l;
+    }
+    r.productLines = listValues(p.values(o.productLines));
+    r.priceTables = listValues(p.values(o.priceTables));
+    r.returnReasons = !p.isSet(o.noReturnReasons);
+    r.showPriceTable = p.isSet(o.showPriceTable);
+    if (p.isSet(o.saleKind)) {
+        r.saleKinds = int(SaleKinds.indexOf(p.value(o.saleKind).trimmed().toLower()));
+        if (r.saleKinds < 0) {
+            error = QStringLiteral("--sale-kind: sales, transfers or both");
+            return std::nullopt;
+        }
+    }
+    if (p.isSet(o.currency) && p.isSet(o.convertTo)) {
+        error = QStringLiteral("--currency and --convert-to exclude each other");
+        return std::nullopt;
+    }
+    if ((p.isSet(o.quotationDate) || p.isSet(o.quotationValue)) && !p.isSet(o.convertTo)) {
+        error = QStringLiteral("--quotation-date and --quotation-value go with --convert-to");
+        return std::nullopt;
+    }
+    if (p.isSet(o.quotationDate) && p.isSet(o.quotationValue)) {
+        error = QStringLiteral("--quotation-date and --quotation-value exclude each other");
+        return std::nullopt;
+    }
+    for (auto [option, target] : {std::pair{&o.currency, &r.currencyFilter}, std::pair{&o.convertTo, &r.convertTo}}) {
+        if (!p.isSet(*option))
+            continue;
+        double v = 0;
+        if (!codeValue(p.value(*option), v)) {
+            error = QStringLiteral("--%1: a whole number is expected, not \"%2\"")
+                        .arg(option->names().first(), p.value(*option));
+            return std::nullopt;
+        }
+        *target = v;
+    }
+    r.quotationDate = p.value(o.quotationDate).trimmed();
+    if (p.isSet(o.quotationValue)) {
+        QString t = p.value(o.quotationValue).trimmed();
+        if (!t.contains(QLatin1Char('.')))
+            t.replace(QLatin1Char(','), QLatin1Char('.'));
+        bool ok = false;
+        r.quotationValue = t.toDouble(&ok);
+        if (!ok) {
+            error = QStringLiteral("--quotation-value: a number is expected, not \"%1\"").arg(p.value(o.quotationValue));
+            return std::nullopt;
+        }
+    }
+    r.quiet = p.isSet(o.quiet);
+    if (p.isSet(o.fetchRows)) {
+        bool ok = false;
+        r.fetchRows = p.value(o.fetchRows).toInt(&ok);
+        if (!ok || r.fetchRows < 2) {
+            error = QStringLiteral("--fetch-rows: a whole number of at least 2");
+            return std::nullopt;
+        }
+    }
+    return r;
+}
+
+FormState formState(const Request &r)
+{
+    FormState s;
+    const Variant nomenclaturaValue = ValorConfiguracao(QStringLiteral("NOMENCLATURA_REGISTRO_EXTERIOR"));
+    QString nomenclatura = nomenclaturaValue.isClear() ? QString() : nomenclaturaValue.toString();
+    if (nomenclatura.isEmpty())
+        nomenclatura = QStringLiteral("CNPJ");
+
+    // Companies: the form opens with the current company.
+    s.dbeEmpresa = r.companies ? r.companies->join(QLatin1Char('\n')) : EmpresaAtual().toString();
+
+    // The numeric fields in tab order, each left as the user would leave it.
+    auto numeric = [&](const char *control, double value, double &field) {
+        field = value;
+        apply(s, sales_result::leaveNumeric(QString::fromLatin1(control), value, nomenclatura),
+              QString::fromLatin1(control));
+    };
+    numeric("dbeAgente", r.agent, s.dbeAgente);
+    numeric("edtMatriz", r.headOffice, s.edtMatriz);
+    s.edtMatrizText = r.headOffice == 0 ? QString() : sales_result::codeText(r.headOffice);
+    numeric("dbeCliente", r.client, s.dbeCliente);
+    numeric("dbePedido", r.order, s.dbePedido);
+    s.dbeMemoLinhaProdutos = r.productLines.isEmpty() ? QStringLiteral("0") : r.productLines.join(QLatin1Char('\n'));
+    apply(s, sales_result::leaveMemo(QStringLiteral("dbeMemoLinhaProdutos"), s.dbeMemoLinhaProdutos),
+          QStringLiteral("dbeMemoLinhaProdutos"));
+    numeric("dbeProduto", r.product, s.dbeProduto);
+    numeric("dbeAlmoxarifado", r.warehouse, s.dbeAlmoxarifado);
+    numeric("edtRegiaoVendas", r.region, s.edtRegiaoVendas);
+    numeric("edtCategoriaPedido", r.orderCategory, s.edtCategoriaPedido);
+    numeric("edtTipoCliente", r.clientType, s.edtTipoCliente);
+
+    // Dates as the date edits hold them: the empty mask, or the typed text
+    // with its date when it is one.
+    s.cxDataInicialText = r.from.isEmpty() ? EmptyDate : r.from;
+    s.cxDataFinalText = r.to.isEmpty() ? EmptyDate : r.to;
+    s.cxDataInicial = QDate::fromString(r.from, DateFormat);
+    s.cxDataFinal = QDate::fromString(r.to, DateFormat);
+
+    s.dbeTabelaPreco = r.priceTables.isEmpty() ? QStringLiteral("0") : r.priceTables.join(QLatin1Char('\n'));
+    s.ckbQuebraMotivoDevolucao = r.returnReasons;
+    s.CkBExibiTabelaPreco = r.showPriceTable;
+
+    // Currency: the form starts filtering by the national currency.
+    const Variant nacional = ValorConfiguracao(QStringLiteral("MOEDA_NACIONAL"));
+    const double moedaNacional = nacional.isClear() ? 0 : nacional.toDouble();
+    if (r.convertTo) {
+        s.rgMoeda = 1;
+        numeric("edtConverterPara", *r.convertTo, s.edtConverterPara);
+        s.rgConverterPara = r.quotationValue ? 1 : 0;
+        if (r.quotationValue)
+            s.edtValorCotacao = *r.quotationValue;
+        if (r.quotationDate.isEmpty()) {
+            s.edtDataCotacao = DataHoraServidor().date();
+            s.edtDataCotacaoText = s.edtDataCotacao.toString(DateFormat);
+        } else {
+            s.edtDataCotacaoText = r.quotationDate;
+            s.edtDataCotacao = QDate::fromString(r.quotationDate, DateFormat);
+        }
+    } else {
+        s.rgMoeda = 0;
+        numeric("edtFiltrarMoeda", r.currencyFilter.value_or(moedaNacional), s.edtFiltrarMoeda);
+    }
+    s.rdjVendas = r.saleKinds;
+    s.rdgTipoRel = r.variant;
+    return s;
+}
+
+QString mainQueryOf(const QString &layout)
+{
+    static const std::pair<const char *, const char *> map[] = {
+        {sales_result::PPR_ResultadoVenda, "Q_Relatorio"},
+        {sales_result::ppReportDevAnalitico, "Q_Devolucoes"},
+        {sales_result::PPR_ResultadoVendaSintetico, "Q_RelatorioSintetico"},
+        {sales_result::ppReportDevSintetico, "Q_DevolucaoSintetico"},
+        {sales_result::PPR_ResultadoVendaSinteticoCliente, "Q_RelatorioSinteticoCliente"},
+        {sales_result::ppReportDevSinteticoCliente, "Q_DevolucaoSinteticoCliente"},
+        {sales_result::PPR_ResultadoVendaResumo, "Q_RelatorioSomenteResumo"},
+    };
+    for (const auto &[l, q] : map)
+        if (layout.compare(QLatin1String(l), Qt::CaseInsensitive) == 0)
+            return QString::fromLatin1(q);
+    return {};
+}
+
+int run(const Request &r, QTextStream &err)
+{
+    auto fail = [&err](int code, const QString &message) {
+        err << message << '\n';
+        err.flush();
+        return code;
+    };
+    try {
+        FormState s = formState(r);
+        sales_result::SalesResultRun runner;
+        // The analytic rows and every variant's rows for a file stream
+        // through a cursor; the layouts of the other variants still walk
+        // their (much shorter) results freely.
+        if (r.variant == 0 || r.format != Format::Pdf)
+            runner.query(variantQuery(r.variant)).setForwardOnly(true, r.fetchRows);
+        sales_result::SalesLayouts layouts(runner);
+        BatchUi ui;
+        ChosenLayout chosen;
+        runner.execute(s, true, ui, layouts, chosen);
+
+        db::Query &main = runner.query(mainQueryOf(chosen.layout));
+        Progress progress(err, r.quiet);
+        FileSwap file(r.out);
+        int pages = 0;
+        int rows = 0;
+        auto rowWritten = [&](int n) {
+            rows = n;
+            progress.tick(n, 0);
+        };
+        switch (r.format) {
+        case Format::Pdf: {
+            reportengine::Report *report = layouts.report(chosen.layout);
+            report->pageDone = [&](int n) {
+                pages = n;
+                rows = main.recNo();
+                progress.tick(rows, n);
+            };
+            try {
+                report->writePdf(file.temp());
+            } catch (const db::DbError &) {
+                report->pageDone = nullptr;
+                throw;
+            } catch (const std::runtime_error &e) {
+                report->pageDone = nullptr;
+                throw OutputFailure(e.what());
+            }
+            report->pageDone = nullptr;
+            rows = main.recNo();
+            break;
+        }
+        case Format::Xlsx:
+            try {
+                writeRelatorioWorkbook(main, file.temp(), 1, rowWritten);
+            } catch (const db::DbError &) {
+                throw;
+            } catch (const std::runtime_error &e) {
+                throw OutputFailure(e.what());
+            }
+            break;
+        case Format::Csv:
+            writeCsv(main, file.temp(), rowWritten);
+            break;
+        }
+        file.commit();
+        progress.done(rows, pages, file.target());
+        return Written;
+    } catch (const Stop &stop) {
+        return fail(stop.code, stop.message);
+    } catch (const db::DbError &e) {
+        return fail(DatabaseError, QStringLiteral("Erro no banco de dados: ") + e.message());
+    } catch (const OutputFailure &e) {
+        return fail(OutputError, QString::fromUtf8(e.what()));
+    } catch (const SilentAbort &) {
+        return fail(InvalidFilters, QStringLiteral("Execução interrompida"));
+    } catch (const std::exception &e) {
+        return fail(OutputError, QString::fromUtf8(e.what()));
+    }
+}
+
+} // namespace ardel::batch

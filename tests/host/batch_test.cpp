@@ -1,0 +1,500 @@
+// The command-line statement against the demo database: its PDF holds the
+// words the form's run prints for the same filters, its files the
+// statement's rows, and its exit status and message tell a scheduled job
+// what went wrong.
+
+#include "printing/export_logic.h"
+#include "printing/engine/report.h"
+#include "reports/sales_result/run.h"
+#include "reports/sales_result/sales_layouts.h"
+#include "session/datamodule.h"
+#include "session/db/query.h"
+#include "tests/printing/engine/pdfwords.h"
+#include "tests/support/scratchdb.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <cmath>
+#include <memory>
+
+using namespace ardel::sales_result;
+
+namespace {
+
+const QString kDateFormat = QStringLiteral("dd/MM/yyyy");
+
+struct Result
+{
+    int exitCode = -1;
+    QString err;
+};
+
+Result runBatch(const QStringList &args, const QProcessEnvironment &env)
+{
+    QProcess p;
+    p.setProcessEnvironment(env);
+    p.start(QStringLiteral(ARDEL_BATCH_PROGRAM), args);
+    if (!p.waitForFinished(240000))
+        qFatal("the batch program did not finish");
+    Result r;
+    r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    r.err = QString::fromUtf8(p.readAllStandardError());
+    return r;
+}
+
+QProcessEnvironment demoEnvironment()
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("PGDATABASE"), QString::fromStdString(testsupport::demoDbName()));
+    return env;
+}
+
+// The filters of one case, as the user sets them on the form.
+struct Filters
+{
+    int variant = 0;
+    QString from = QStringLiteral("01/03/2026"), to = QStringLiteral("31/03/2026");
+    QString companies;          // one per line; empty: all
+    QString productLines = QStringLiteral("0");
+    int convertTo = 0;          // 0: filter by the national currency
+    QString quotationDate;
+    int saleKind = 0;
+    bool reasons = true;
+    bool priceTable = false;
+};
+
+} // namespace
+
+Q_DECLARE_METATYPE(Filters)
+
+namespace {
+
+// The form's state after typing those filters and leaving every field.
+FormState formStateOf(const Filters &f)
+{
+    FormState s;
+    s.dbeEmpresa = f.companies;
+    s.dbeAlmoxarifado = 1;
+    s.dbeMemoLinhaProdutos = f.productLines;
+    s.vLinhaProdutos = f.productLines.split(QLatin1Char('\n')).join(QStringLiteral(", "));
+    s.cxDataInicialText = f.from;
+    s.cxDataFinalText = f.to;
+    s.cxDataInicial = QDate::fromString(f.from, kDateFormat);
+    s.cxDataFinal = QDate::fromString(f.to, kDateFormat);
+    if (f.convertTo) {
+        s.rgMoeda = 1;
+        s.edtConverterPara = f.convertTo;
+        s.txtConverterPara = QStringLiteral("DÓLAR AMERICANO");
+        s.rgConverterPara = 0;
+        s.edtDataCotacaoText = f.quotationDate;
+        s.edtDataCotacao = QDate::fromString(f.quotationDate, kDateFormat);
+    } else {
+        s.rgMoeda = 0;
+        s.edtFiltrarMoeda = 1;
+        s.txtFiltrarMoeda = QStringLiteral("REAL");
+    }
+    s.rdjVendas = f.saleKind;
+    s.ckbQuebraMotivoDevolucao = f.reasons;
+    s.CkBExibiTabelaPreco = f.priceTable;
+    s.rdgTipoRel = f.variant;
+    return s;
+}
+
+QStringList argsOf(const Filters &f)
+{
+    static const char *variants[] = {"analitico", "sintetico", "cliente", "resumo"};
+    static const char *kinds[] = {"sales", "transfers", "both"};
+    QStringList a{QStringLiteral("--variant"), QString::fromLatin1(variants[f.variant]),
+                  QStringLiteral("--from"), f.from, QStringLiteral("--to"), f.to, QStringLiteral("--warehouse"),
+                  QStringLiteral("1"), QStringLiteral("--sale-kind"), QString::fromLatin1(kinds[f.saleKind]),
+                  QStringLiteral("--companies"),
+                  f.companies.isEmpty() ? QStringLiteral("all") : f.companies.split(QLatin1Char('\n')).join(u',')};
+    if (f.productLines != QLatin1String("0"))
+        a << QStringLiteral("--product-lines") << f.productLines.split(QLatin1Char('\n')).join(u',');
+    if (f.convertTo)
+        a << QStringLiteral("--convert-to") << QString::number(f.convertTo) << QStringLiteral("--quotation-date")
+          << f.quotationDate;
+    if (!f.reasons)
+        a << QStringLiteral("--no-return-reasons");
+    if (f.priceTable)
+        a << QStringLiteral("--show-price-table");
+    // Small blocks: the report walks across many block ends.
+    a << QStringLiteral("--fetch-rows") << QStringLiteral("7");
+    return a;
+}
+
+class FailingUi final : public FormUi
+{
+public:
+    void show(const Dialog &d) override { QFAIL(qPrintable(QStringLiteral("unexpected box: ") + d.text)); }
+    void focus(const QString &) override {}
+};
+
+class Chosen final : public ReportOutput
+{
+public:
+    QString layout;
+    void preview(const QString &l) override { layout = l; }
+    void print(const QString &l) override { layout = l; }
+};
+
+// Every word with its place, but the lines that carry the print time.
+QStringList placedWords(const pdfwords::Doc &doc)
+{
+    static const QRegularExpression time(QStringLiteral("^\\d\\d:\\d\\d(:\\d\\d)?$"));
+    QVector<pdfwords::Word> stamps;
+    for (const auto &w : doc.words)
+        if (time.match(w.text).hasMatch())
+            stamps << w;
+    QStringList out;
+    for (const auto &w : doc.words) {
+        bool stamped = false;
+        for (const auto &t : stamps)
+            stamped = stamped || (t.page == w.page && std::abs(t.yMid() - w.yMid()) <= 0.8);
+        if (!stamped)
+            out << QStringLiteral("%1 %2 %3 %4").arg(w.page).arg(w.xMin, 0, 'f', 2).arg(w.yMin, 0, 'f', 2).arg(w.text);
+    }
+    return out;
+}
+
+// A CSV file as rows of fields (quoted fields may hold commas and quotes).
+QVector<QStringList> readCsv(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    const QString text = QString::fromUtf8(f.readAll());
+    QVector<QStringList> rows;
+    QStringList row;
+    QString field;
+    bool quoted = false;
+    for (int i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (quoted) {
+            if (c == u'"' && i + 1 < text.size() && text[i + 1] == u'"') {
+                field += u'"';
+                ++i;
+            } else if (c == u'"') {
+                quoted = false;
+            } else {
+                field += c;
+            }
+        } else if (c == u'"') {
+            quoted = true;
+        } else if (c == u',') {
+            row << field;
+            field.clear();
+        } else if (c == u'\r') {
+        } else if (c == u'\n') {
+            row << field;
+            rows << row;
+            row.clear();
+            field.clear();
+        } else {
+            field += c;
+        }
+    }
+    return rows;
+}
+
+QJsonObject readWorkbook(const QString &path)
+{
+    QProcess p;
+    // The system's interpreter, which has openpyxl.
+    p.start(QFile::exists(QStringLiteral("/usr/bin/python3")) ? QStringLiteral("/usr/bin/python3") : QStringLiteral("python3"),
+            {qEnvironmentVariable("ARDEL_SOURCE_DIR") + QStringLiteral("/tests/printing/read_workbook.py"), path});
+    p.waitForFinished(120000);
+    return QJsonDocument::fromJson(p.readAllStandardOutput()).object();
+}
+
+} // namespace
+
+class BatchTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_dir;
+    std::unique_ptr<ardel::TDataModule_Library> m_dataModule;
+
+    QString path(const QString &name) const { return m_dir.filePath(name); }
+
+    // The form's run of the same filters: the layout it chose, over its
+    // queries left open.
+    QString formRun(SalesResultRun &run, SalesLayouts &layouts, const Filters &f)
+    {
+        FormState s = formStateOf(f);
+        FailingUi ui;
+        Chosen out;
+        run.execute(s, true, ui, layouts, out);
+        return out.layout;
+    }
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase() { m_dataModule.reset(); }
+    void pdfIsTheFormsPrint_data();
+    void pdfIsTheFormsPrint();
+    void filesHoldTheStatementsRows_data();
+    void filesHoldTheStatementsRows();
+    void refusedRunsSayWhyAndWriteNothing_data();
+    void refusedRunsSayWhyAndWriteNothing();
+    void databaseErrorsExitWithThree_data();
+    void databaseErrorsExitWithThree();
+};
+
+void BatchTest::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
+    // The form's side connects as the program does: the data module, from
+    // the libpq environment.
+    qputenv("PGDATABASE", QByteArray::fromStdString(testsupport::demoDbName()));
+    m_dataModule = std::make_unique<ardel::TDataModule_Library>();
+    m_dataModule->Database1.open();
+}
+
+void BatchTest::pdfIsTheFormsPrint_data()
+{
+    QTest::addColumn<Filters>("filters");
+    QTest::addColumn<QString>("layout");
+    QTest::addColumn<int>("minWords"); // so that an empty page cannot pass
+    QTest::newRow("analytic") << Filters{.variant = 0} << QString::fromLatin1(PPR_ResultadoVenda) << 1000;
+    QTest::newRow("synthetic") << Filters{.variant = 1} << QString::fromLatin1(PPR_ResultadoVendaSintetico) << 100;
+    QTest::newRow("by client") << Filters{.variant = 2} << QString::fromLatin1(PPR_ResultadoVendaSinteticoCliente)
+                               << 100;
+    QTest::newRow("summary only") << Filters{.variant = 3} << QString::fromLatin1(PPR_ResultadoVendaResumo) << 100;
+    QTest::newRow("analytic converted, two companies and lines, both kinds, price table, no reasons")
+        << Filters{.variant = 0,
+                   .companies = QStringLiteral("1\n2"),
+                   .productLines = QStringLiteral("1\n2\n6"),
+                   .convertTo = 2,
+                   .quotationDate = QStringLiteral("31/03/2026"),
+                   .saleKind = 2,
+                   .reasons = false,
+                   .priceTable = true}
+        << QString::fromLatin1(PPR_ResultadoVenda) << 500;
+    QTest::newRow("synthetic, a day of returns only")
+        << Filters{.variant = 1, .from = QStringLiteral("04/01/2026"), .to = QStringLiteral("04/01/2026")}
+        << QString::fromLatin1(ppReportDevSintetico) << 20;
+}
+
+void BatchTest::pdfIsTheFormsPrint()
+{
+    QFETCH(Filters, filters);
+    QFETCH(QString, layout);
+    QFETCH(int, minWords);
+    const QString tag = QString::fromLatin1(QTest::currentDataTag()).replace(QRegularExpression(QStringLiteral("\\W+")), QStringLiteral("_"));
+    const QString batchPdf = path(tag + QStringLiteral("_batch.pdf"));
+    const Result r = runBatch(argsOf(filters) << QStringLiteral("--out") << batchPdf, demoEnvironment());
+    QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+    QCOMPARE(r.err, QString());
+
+    SalesResultRun run;
+    SalesLayouts layouts(run);
+    QCOMPARE(formRun(run, layouts, filters), layout);
+    const QString formPdf = path(tag + QStringLiteral("_form.pdf"));
+    layouts.report(layout)->writePdf(formPdf);
+
+    const pdfwords::Doc batch = pdfwords::read(batchPdf), form = pdfwords::read(formPdf);
+    QCOMPARE(batch.pageCount(), form.pageCount());
+    const QStringList expected = placedWords(form);
+    QVERIFY2(expected.size() >= minWords, qPrintable(QString::number(expected.size())));
+    QCOMPARE(placedWords(batch), expected);
+}
+
+void BatchTest::filesHoldTheStatementsRows_data()
+{
+    QTest::addColumn<Filters>("filters");
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<QString>("query");
+    QTest::newRow("analytic csv") << Filters{.variant = 0} << QStringLiteral("csv") << QStringLiteral("Q_Relatorio");
+    QTest::newRow("analytic workbook") << Filters{.variant = 0} << QStringLiteral("xlsx")
+                                       << QStringLiteral("Q_Relatorio");
+    QTest::newRow("by client csv, converted")
+        << Filters{.variant = 2, .convertTo = 2, .quotationDate = QStringLiteral("15/03/2026")}
+        << QStringLiteral("csv") << QStringLiteral("Q_RelatorioSinteticoCliente");
+    QTest::newRow("summary only workbook") << Filters{.variant = 3} << QStringLiteral("xlsx")
+                                           << QStringLiteral("Q_RelatorioSomenteResumo");
+    QTest::newRow("returns only csv")
+        << Filters{.variant = 1, .from = QStringLiteral("04/01/2026"), .to = QStringLiteral("04/01/2026")}
+        << QStringLiteral("csv") << QStringLiteral("Q_DevolucaoSintetico");
+}
+
+void BatchTest::filesHoldTheStatementsRows()
+{
+    QFETCH(Filters, filters);
+    QFETCH(QString, format);
+    QFETCH(QString, query);
+    const QString tag = QString::fromLatin1(QTest::currentDataTag()).replace(QRegularExpression(QStringLiteral("\\W+")), QStringLiteral("_"));
+    // No extension: the format comes from the option.
+    const QString file = path(tag);
+    const Result r = runBatch(argsOf(filters) << QStringLiteral("--format") << format << QStringLiteral("--out") << file,
+                              demoEnvironment());
+    QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+
+    SalesResultRun run;
+    SalesLayouts layouts(run);
+    formRun(run, layouts, filters);
+    ardel::db::Query &q = run.query(query);
+    QVERIFY(q.recordCount() > 0);
+    QStringList header;
+    for (const QString &name : q.fieldNames())
+        header << ardel::columnDisplayName(name);
+
+    if (format == QLatin1String("csv")) {
+        const QVector<QStringList> rows = readCsv(file);
+        QCOMPARE(rows.size(), q.recordCount() + 1);
+        QCOMPARE(rows[0], header);
+        int i = 1;
+        for (q.first(); !q.eof(); q.next(), ++i) {
+            QStringList expected;
+            for (int c = 0; c < q.fieldCount(); ++c)
+                expected << (q.field(c).isNull() ? QString() : q.field(c).asDecimal());
+            QCOMPARE(rows[i], expected);
+        }
+        return;
+    }
+    const QJsonObject book = readWorkbook(file);
+    QCOMPARE(book[QStringLiteral("sheets")].toArray().toVariantList(),
+             (QVariantList{QStringLiteral("Relatório"), QStringLiteral("Sheet2")}));
+    const QJsonArray rows =
+        book[QStringLiteral("data")].toObject()[QStringLiteral("Relatório")].toObject()[QStringLiteral("rows")].toArray();
+    QCOMPARE(rows.size(), q.recordCount() + 1);
+    QStringList got;
+    for (const auto &cell : rows[0].toArray())
+        got << cell.toObject()[QStringLiteral("v")].toString();
+    QCOMPARE(got, header);
+    int i = 1;
+    for (q.first(); !q.eof(); q.next(), ++i) {
+        const QJsonArray cells = rows[i].toArray();
+        for (int c = 0; c < q.fieldCount(); ++c) {
+            const ardel::db::Field f = q.field(c);
+            const QJsonObject cell = c < cells.size() ? cells[c].toObject() : QJsonObject();
+            const QString where = QStringLiteral("row %1, %2").arg(i).arg(f.name());
+            if (f.isNumeric()) {
+                const double want = f.asFloat(), have = cell[QStringLiteral("v")].toDouble();
+                QVERIFY2(std::abs(want - have) <= 1e-9 * std::max(1.0, std::abs(want)), qPrintable(where));
+            } else if (f.type() == ardel::db::FieldType::Date || f.type() == ardel::db::FieldType::DateTime) {
+                if (!f.isNull())
+                    QVERIFY2(cell[QStringLiteral("v")].toString().startsWith(f.asDate().toString(Qt::ISODate)),
+                             qPrintable(where));
+            } else {
+                QCOMPARE(cell[QStringLiteral("v")].toString(), f.asString());
+            }
+        }
+    }
+}
+
+void BatchTest::refusedRunsSayWhyAndWriteNothing_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("message");
+    const QStringList base{QStringLiteral("--variant"), QStringLiteral("analitico"), QStringLiteral("--from"),
+                           QStringLiteral("01/03/2026"), QStringLiteral("--to"), QStringLiteral("31/03/2026"),
+                           QStringLiteral("--warehouse"), QStringLiteral("1")};
+    auto with = [&](std::initializer_list<const char *> extra) {
+        QStringList a = base;
+        for (const char *e : extra)
+            a << QString::fromUtf8(e);
+        return a;
+    };
+    auto without = [&](const char *option) {
+        QStringList a = base;
+        const int i = int(a.indexOf(QString::fromLatin1(option)));
+        a.remove(i, 2);
+        return a;
+    };
+    QTest::newRow("no warehouse") << without("--warehouse") << 2 << QStringLiteral("Informe o Almoxarifado de Custo!");
+    QTest::newRow("unknown warehouse") << with({"--warehouse", "99"}) << 2
+                                       << QStringLiteral("O almoxarifrado de custo informado não foi encontrado!");
+    QTest::newRow("no first date") << without("--from") << 2
+                                   << QStringLiteral("É necessário informar um período válido!");
+    QTest::newRow("dates reversed") << with({"--from", "01/04/2026"}) << 2
+                                    << QStringLiteral("Data Inicial não pode ser maior que Data Final!");
+    QTest::newRow("not a date") << with({"--to", "31/02/2026"}) << 2
+                                << QStringLiteral("Período não informado corretamente!");
+    QTest::newRow("company not permitted") << with({"--companies", "1,4"}) << 2
+                                           << QStringLiteral("Empresa (4) não cadastrada!");
+    QTest::newRow("cancelled price table") << with({"--price-tables", "10,60"}) << 2
+                                           << QStringLiteral("Tabela de Preço ( 60 ) não cadastrada!");
+    QTest::newRow("unknown product line") << with({"--product-lines", "1,ZZ"}) << 2
+                                          << QStringLiteral("Campo Inválido: ZZ");
+    QTest::newRow("unknown agent") << with({"--agent", "987654"}) << 2
+                                   << QStringLiteral("O agente informado não foi encontrado!");
+    QTest::newRow("unknown region") << with({"--region", "99"}) << 2
+                                    << QStringLiteral("Região de Venda não Encontrada!");
+    QTest::newRow("unknown order category") << with({"--order-category", "99"}) << 2
+                                            << QStringLiteral("Categoria Pedido não Encontrada!");
+    QTest::newRow("unknown client type") << with({"--client-type", "99"}) << 2
+                                         << QStringLiteral("Tipo de Cliente não Encontrado!");
+    QTest::newRow("client that is no head office") << with({"--head-office", "2"}) << 2
+                                                   << QStringLiteral("Este \"CNPJ\" não pertence a uma matriz!");
+    QTest::newRow("unknown currency") << with({"--currency", "9"}) << 2
+                                      << QStringLiteral("ATENÇÃO! Moeda não localizada. Por favor verifique.");
+    QTest::newRow("conversion at no value") << with({"--convert-to", "2", "--quotation-value", "0"}) << 2
+                                            << QStringLiteral("ATENÇÃO! Moeda não informado corretamente!");
+    QTest::newRow("bad option value") << with({"--variant", "mensal"}) << 2 << QStringLiteral("--variant");
+    QTest::newRow("code that is not a number") << with({"--agent", "1a"}) << 2 << QStringLiteral("--agent");
+    QTest::newRow("nothing in the period") << with({"--from", "01/01/2030", "--to", "31/01/2030"}) << 1
+                                           << QStringLiteral("Não há dados para a Impressão do Relatório!");
+    QTest::newRow("synthetic of a year without notes") << with({"--variant", "sintetico", "--from", "01/01/2031", "--to", "31/12/2031"}) << 1
+        << QStringLiteral("Não há dados para a Impressão do Relatório!");
+}
+
+void BatchTest::refusedRunsSayWhyAndWriteNothing()
+{
+    QFETCH(QStringList, args);
+    QFETCH(int, exitCode);
+    QFETCH(QString, message);
+    // Last month's file stays as it was.
+    const QString file = path(QStringLiteral("recusado.pdf"));
+    {
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write("antes");
+    }
+    const Result r = runBatch(args << QStringLiteral("--out") << file, demoEnvironment());
+    QCOMPARE(r.exitCode, exitCode);
+    QVERIFY2(r.err.contains(message), qPrintable(r.err));
+    QFile f(file);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(), QByteArray("antes"));
+    QVERIFY(!QFileInfo::exists(file + QStringLiteral(".part")));
+}
+
+void BatchTest::databaseErrorsExitWithThree_data()
+{
+    QTest::addColumn<QString>("variable");
+    QTest::addColumn<QString>("value");
+    QTest::newRow("no server there") << QStringLiteral("PGHOST") << QStringLiteral("/nao/existe");
+    QTest::newRow("no such database") << QStringLiteral("PGDATABASE") << QStringLiteral("ardel_nao_existe");
+    QTest::newRow("no such service") << QStringLiteral("PGSERVICE") << QStringLiteral("ardel_nao_existe");
+}
+
+void BatchTest::databaseErrorsExitWithThree()
+{
+    QFETCH(QString, variable);
+    QFETCH(QString, value);
+    QProcessEnvironment env = demoEnvironment();
+    env.insert(variable, value);
+    const QString file = path(QStringLiteral("sem_banco.pdf"));
+    const Result r = runBatch({QStringLiteral("--variant"), QStringLiteral("analitico"), QStringLiteral("--from"),
+                               QStringLiteral("01/03/2026"), QStringLiteral("--to"), QStringLiteral("31/03/2026"),
+                               QStringLiteral("--warehouse"), QStringLiteral("1"), QStringLiteral("--out"), file},
+                              env);
+    QCOMPARE(r.exitCode, 3);
+    QVERIFY2(r.err.startsWith(QStringLiteral("Erro no banco de dados: ")), qPrintable(r.err));
+    QVERIFY(!QFileInfo::exists(file));
+}
+
+QTEST_MAIN(BatchTest)
+#include "batch_test.moc"
