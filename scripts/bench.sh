@@ -3,6 +3,8 @@
 # exits non-zero when its goal is missed. Not part of the tests.
 #   scripts/bench.sh [name...]   names: hostdb dataset engine search queries export layout batch
 #                                (default: all; the full set takes long)
+#                                hashes: the statements' output hashes (not a benchmark,
+#                                compare with bench/queries_result/statement_hashes.txt)
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 cd "$ARDEL_ROOT"
@@ -40,6 +42,7 @@ for n in "${names[@]}"; do
     engine)  build/bench/bench/engine_pdf/engine_pdf_bench || status=1 ;;
     search)  bench/search_lookup/run.sh build/bench || status=1 ;;
     queries) bench/queries_result/run.sh build/bench || status=1 ;;
+    hashes)  bench/queries_result/hashes.sh build/bench || status=1 ;;
     export)  bench/xlsx_export/run.sh build/bench || status=1 ;;
     layout)  bench/layout_pdf/run.sh build/bench || status=1 ;;
     batch)   bench/batch_run/run.sh build/bench || status=1 ;;
