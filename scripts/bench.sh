@@ -23,7 +23,7 @@ EOF
     exit 0 ;;
 esac
 for n in "$@"; do
-  case " ${all[*]} " in *" $n "*) ;; *) echo "bench.sh: unknown benchmark: $n (one of: ${all[*]})" >&2; exit 2 ;; esac
+  case " ${all[*]} hashes " in *" $n "*) ;; *) echo "bench.sh: unknown benchmark: $n (one of: ${all[*]} hashes)" >&2; exit 2 ;; esac
 done
 check_common_settings bench.sh
 
