@@ -10,6 +10,9 @@
 #   cost/month the same for one month                             goal <= 6
 # Exits non-zero when a goal is missed.
 set -euo pipefail
+case "${1:-}" in
+  -h|--help) sed -n '2,/^set -euo/{/^set -euo/d;s/^# \{0,1\}//;p}' "${BASH_SOURCE[0]}"; exit 0 ;;
+esac
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 source "$here/../scripts/common.sh"
 items="${1:-1000000}"

@@ -15,6 +15,8 @@
 #include <QMessageBox>
 #include <QRadioButton>
 #include <QTableView>
+#include <QScreen>
+#include <QStyle>
 #include <QToolButton>
 
 namespace ardel::pesquisa {
@@ -312,6 +314,31 @@ void PesquisaQuadro::preencheColunas()
 {
     ComboBox1->clear();
     ComboBox1->addItems(Query->fieldNames());
+}
+
+int PesquisaBase::larguraParaColunas(int colunas, int larguraAtual, int areaColunas, int padrao, int maximo)
+{
+    const int largura = larguraAtual - areaColunas + colunas;
+    return std::max(padrao, std::min(largura, maximo));
+}
+
+void PesquisaBase::cabeColunas(int padrao)
+{
+    int colunas = 0;
+    for (int c = 0; c < m_modelo->columnCount(); ++c)
+        if (!m_grade->isColumnHidden(c))
+            colunas += m_grade->columnWidth(c);
+    // Room for the vertical scroll bar, which a long list shows.
+    colunas += style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, m_grade) + 2;
+    // What the columns get of the dialog's width: the grid spans it, less
+    // the row indicator and the frame. Sizes from hints: before the first
+    // showing the grid's own geometry is not laid out yet.
+    const int indicador = m_grade->verticalHeader()->isHidden() ? 0 : m_grade->verticalHeader()->sizeHint().width();
+    const int area = width() - indicador - 2 * m_grade->frameWidth();
+    int maximo = padrao;
+    if (const QScreen *tela = screen())
+        maximo = std::max(padrao, tela->availableGeometry().width() * 9 / 10);
+    resize(larguraParaColunas(colunas, width(), area, padrao, maximo), height());
 }
 
 } // namespace ardel::pesquisa

@@ -80,6 +80,19 @@ protected:
     bool eventFilter(QObject *obj, QEvent *ev) override;
     void mostraMenu1(const QPoint &pos);
 
+    // Widens the dialog, within the screen and never below `padrao`, so that
+    // every column sized to its contents is seen whole without scrolling
+    // (the last one, a tax id for instance, would otherwise show a letter).
+    void cabeColunas(int padrao);
+
+public:
+    // The dialog width that shows `colunas` pixels of columns, given the
+    // width it has now and how much of it the columns get; between `padrao`
+    // and `maximo` (`maximo` not below `padrao`).
+    static int larguraParaColunas(int colunas, int larguraAtual, int areaColunas, int padrao, int maximo);
+
+protected:
+
     QTableView *m_grade = nullptr;
     ModeloPesquisa *m_modelo = nullptr;
 

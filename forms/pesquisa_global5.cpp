@@ -90,6 +90,7 @@ QVariant TF_PesquisaGlobal5::Open(const QString &SQL, const Vinculos &Parametros
     m_linhas = quadro(SQL, OrderField);
     abreLinhas();
     m_grade->resizeColumnsToContents();
+    cabeColunas(540);
 
     if (Style == pgWordSearch) {
         B_Localiza->setVisible(true);

@@ -322,6 +322,9 @@ int main(int argc, char **argv)
         window.statusBar()->showMessage(QStringLiteral(
             "Relatórios › Demonstrativo de Resultado de Vendas abre o relatório; Relatórios › Sair encerra."));
         window.resize(640, 400);
+        // Fixed before the window exists: platforms without size hints
+        // (offscreen) would warn when the layout sets it on showing.
+        window.setMinimumSize(window.minimumSizeHint());
         window.show();
         if (cli.isSet(QStringLiteral("show-report")))
             QTimer::singleShot(0, &window, [&] { plugin.report(0, 1); });

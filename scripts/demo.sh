@@ -129,7 +129,8 @@ for entry in "${statements[@]}"; do
   fi
   if build/demo/reports/sales_result/ardel_statement_pdf --variant "$variant" --from "$from" --to "$to" \
        --out "$pdfdir/$file" >"$out/statement.log" 2>&1 && [ -s "$pdfdir/$file" ]; then
-    written+=("$pdfdir/$file|$variant $from-$to")
+    layout="$(sed -n 's/.*(\([A-Za-z_0-9]*\), [0-9]* pages)$/\1/p' "$out/statement.log" | tail -1)"
+    written+=("$pdfdir/$file|$variant $from-$to${layout:+, layout $layout}")
   else
     missing+=("$file ($variant $from-$to): $(grep -v '^\s*$' "$out/statement.log" | head -1)")
     rm -f "$pdfdir/$file"
@@ -151,10 +152,10 @@ fi
 
 echo "== running the host program as the demo login ardel_demo"
 if [ -z "${QT_QPA_PLATFORM:-}" ]; then
-  echo "   The report form opens on the demo data: pick 'Tipo de Relatório' (Analítico, Sintético,"
+  echo "   The report form opens on the demo data: pick the variant under 'Opção' (Analítico, Sintético,"
   echo "   Sintético por Cliente, Somente Resumo), the billing period (data from 01/01/2026 to"
   echo "   31/12/2026) and press Visualiza (Alt+V) for the preview or Imprime (Alt+I) to print."
-  echo "   Close the form with Sair or Esc; end the host with Relatórios > Sair."
+  echo "   Close the form with Sair (Alt+S); end the host with Relatórios > Sair."
 fi
 scripts/demo-run.sh "${host_args[@]}"
 
@@ -171,7 +172,8 @@ if [ "${#written[@]}" -gt 0 ]; then
     f="${w%%|*}" what="${w#*|}"
     if [[ "$f" == *.pdf ]]; then
       pages="$(pdfinfo "$f" 2>/dev/null | sed -n 's/^Pages: *//p')"
-      echo "  $f  ($what, ${pages:-?} pages)"
+      [ "${pages:-}" = 1 ] && pages="1 page" || pages="${pages:-?} pages"
+      echo "  $f  ($what, $pages)"
     else
       echo "  $f  ($what, $(stat -c %s "$f") bytes)"
     fi

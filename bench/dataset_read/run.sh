@@ -6,6 +6,9 @@
 # Goal: dataset time within 1.5 x the floor, dataset memory per row below the
 # PGresult's.
 set -euo pipefail
+case "${1:-}" in
+  -h|--help) sed -n '2,/^set -euo/{/^set -euo/d;s/^# \{0,1\}//;p}' "${BASH_SOURCE[0]}"; exit 0 ;;
+esac
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 source "$here/../../scripts/common.sh"
 build_dir="$(cd "${1:-$ARDEL_ROOT/build/bench}" && pwd)"

@@ -5,6 +5,9 @@
 # month and for the year against the plain aggregate scan of the same period.
 # Goal: every statement within 3 x its floor (see queries_result.cpp).
 set -euo pipefail
+case "${1:-}" in
+  -h|--help) sed -n '2,/^set -euo/{/^set -euo/d;s/^# \{0,1\}//;p}' "${BASH_SOURCE[0]}"; exit 0 ;;
+esac
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 source "$here/../../scripts/common.sh"
 build_dir="$(cd "${1:-$ARDEL_ROOT/build/bench}" && pwd)"

@@ -5,6 +5,9 @@
 # opened through the database layer (the floor). Prints the best times and
 # their ratios. Goal: every ratio within 1.5.
 set -euo pipefail
+case "${1:-}" in
+  -h|--help) sed -n '2,/^set -euo/{/^set -euo/d;s/^# \{0,1\}//;p}' "${BASH_SOURCE[0]}"; exit 0 ;;
+esac
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 source "$here/../../scripts/common.sh"
 build_dir="$(cd "${1:-$ARDEL_ROOT/build/bench}" && pwd)"

@@ -20,6 +20,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QTableView>
 #include <QTimer>
 #include <QToolButton>
@@ -54,6 +55,11 @@ insert into prod values
  (5, 'Placa', 'L''1', 1),
  (6, 'Porca grande', 'L''1%', 1),
  (7, 'Pua', 'L''1%', 1);
+create table doc (codigo numeric primary key, razao text, fantasia text, cgc text);
+insert into doc values
+ (100, 'Comercial de Alimentos Exemplo Ltda', 'EXEMPLO', '11222333000181'),
+ (101, 'Comercial de Alimentos Exemplo Ltda - Filial', null, '11222333000262'),
+ (102, 'Mercado Sem Documento', 'SEM DOC', null);
 )SQL";
 
 // The caller's value for :linha: quotes and a percent sign, matched only by
@@ -297,6 +303,67 @@ private slots:
         }
         QVERIFY(!d.Query->isActive());
         QVERIFY(ultimoErro.isEmpty());
+    }
+
+    // Every column opens wide enough for its longest value and its title,
+    // the last one (the tax id of the client search) too.
+    void colunasMostramOValorInteiro_data()
+    {
+        QTest::addColumn<QString>("sql");
+        QTest::newRow("client search") << QStringLiteral(
+            "select codigo as \"Código\", razao as \"Razão Social\", fantasia as \"Nome Fantasia\", "
+            "cgc as \"CNPJ\" from doc order by cgc");
+        QTest::newRow("short title, long values") << QStringLiteral("select cgc as \"C\", codigo from doc");
+        QTest::newRow("null first") << QStringLiteral("select cgc as \"RUC\" from doc order by cgc nulls first");
+    }
+
+    void colunasMostramOValorInteiro()
+    {
+        QFETCH(QString, sql);
+        TF_PesquisaGlobal5 d;
+        QList<int> larguras, precisa;
+        bool visivel = false;
+        QObject ctx;
+        comDialogo(&d, [&] {
+            QTableView *g = d.grade();
+            const QFontMetrics fm(g->font());
+            const QFontMetrics fmTitulo(g->horizontalHeader()->font());
+            for (int c = 0; c < g->model()->columnCount(); ++c) {
+                int w = fmTitulo.horizontalAdvance(g->model()->headerData(c, Qt::Horizontal).toString());
+                for (int r = 0; r < g->model()->rowCount(); ++r)
+                    w = std::max(w, fm.horizontalAdvance(g->model()->index(r, c).data().toString()));
+                larguras << g->columnWidth(c);
+                precisa << w;
+            }
+            // Seen whole at the width it opened with: nothing to scroll to.
+            visivel = g->horizontalScrollBar()->maximum() == 0;
+            d.B_Cancela->click();
+        }, &ctx);
+        d.Open(sql, 1, 2, 3, pgWordSearch);
+        QVERIFY(!larguras.isEmpty());
+        for (int c = 0; c < larguras.size(); ++c)
+            QVERIFY2(larguras[c] >= precisa[c],
+                     qPrintable(QStringLiteral("column %1: %2 px for %3 px of text").arg(c).arg(larguras[c]).arg(precisa[c])));
+        QVERIFY(visivel);
+        QVERIFY(d.width() >= 540);
+    }
+
+    void larguraParaColunas_data()
+    {
+        QTest::addColumn<int>("colunas");
+        QTest::addColumn<int>("esperada");
+        // Dialog 540 wide of which the columns get 500; screen bound 900.
+        QTest::newRow("fit: default width") << 300 << 540;
+        QTest::newRow("just fits") << 500 << 540;
+        QTest::newRow("wider") << 620 << 660;
+        QTest::newRow("bounded by the screen") << 2000 << 900;
+    }
+
+    void larguraParaColunas()
+    {
+        QFETCH(int, colunas);
+        QFETCH(int, esperada);
+        QCOMPARE(PesquisaBase::larguraParaColunas(colunas, 540, 500, 540, 900), esperada);
     }
 
     void okDevolveLinhaAtualECancelaDevolveNulo()

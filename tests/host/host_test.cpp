@@ -481,7 +481,7 @@ void HostTest::sessionSetUpRefused_data()
         << "Não foi possível habilitar o papel ARDEL_USER: ERROR:  ARDEL-20001: Senha do papel ARDEL_USER inválida.";
     QTest::newRow("role password not set")
         << QStringList() << QStringList{"PGUSER=ardel_demo", "ARDEL_ROLE_PASSWORD"} << 4
-        << "a senha do papel (ARDEL_ROLE_PASSWORD) não foi informada.";
+        << "Não foi possível habilitar o papel ARDEL_USER: a senha do papel (ARDEL_ROLE_PASSWORD) não foi informada.";
     QTest::newRow("handshake without the role")
         << QStringList{"--raw-session"} << QStringList{"PGUSER=ardel_demo"} << 5
         << "Não foi possível gravar os parâmetros de conexão para o relatório (tabela ardel.ardel_session): "

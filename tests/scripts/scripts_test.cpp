@@ -82,6 +82,9 @@ private slots:
         QTest::newRow("bench") << "scripts/bench.sh" << "hostdb";
         QTest::newRow("load") << "hostdb/load.sh" << "ARDEL_ROLE_PASSWORD";
         QTest::newRow("generate") << "hostdb/generate.sh" << "ARDEL_CODIGO_PAIS";
+        QTest::newRow("bench hostdb") << "bench/hostdb_load.sh" << "goal";
+        for (const char *b : {"dataset_read", "layout_pdf", "queries_result", "search_lookup", "xlsx_export"})
+            QTest::newRow(b) << QStringLiteral("bench/%1/run.sh").arg(QLatin1String(b)) << "Goal";
     }
 
     void helpHasNoSideEffects()
