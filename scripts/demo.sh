@@ -62,7 +62,9 @@ statements=(
   "sintetico 01/01/2026 31/01/2026 demonstrativo-sintetico-2026-01.pdf"
   "cliente   01/01/2026 31/01/2026 demonstrativo-cliente-2026-01.pdf"
   "resumo    01/01/2026 31/01/2026 demonstrativo-resumo-2026-01.pdf"
-  "analitico returns    returns    demonstrativo-devolucoes-2026-01.pdf"
+  "analitico returns    returns    demonstrativo-devolucoes-analitico.pdf"
+  "sintetico returns    returns    demonstrativo-devolucoes-sintetico.pdf"
+  "cliente   returns    returns    demonstrativo-devolucoes-cliente.pdf"
 )
 # The workbook: variant, period, file.
 workbook="sintetico 01/01/2026 31/01/2026 demonstrativo-sintetico-2026-01.xlsx"
