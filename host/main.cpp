@@ -77,16 +77,18 @@ struct Plugin
     }
     // The module's application object (for the self-test steps).
     QObject *module() const { return qApp->property("ardelModule").value<QObject *>(); }
+    // LibExit, as often as asked (the module must refuse the repeats).
     void exit()
     {
-        if (lib && !exited) {
+        if (lib) {
             exited = true;
             say(QStringLiteral("RESULT LibExit=%1").arg(libExit()));
         }
     }
     void unload()
     {
-        exit();
+        if (!exited)
+            exit();
         if (lib) {
             dlclose(lib);
             lib = nullptr;
@@ -245,6 +247,9 @@ int main(int argc, char **argv)
          QStringLiteral("step")},
         {QStringLiteral("probe"), QStringLiteral("Report the module's windows on stdout and close the modal ones.")},
         {QStringLiteral("copy"), QStringLiteral("With --probe: copy the technical text of each error window.")},
+        {QStringLiteral("leave-loaded"),
+         QStringLiteral("After the steps end the program without LibExit (unless a step called it) and without "
+                        "unloading the library, as a host that just exits.")},
     });
     cli.process(app);
 
@@ -355,8 +360,13 @@ int main(int argc, char **argv)
             if (probe)
                 probe->scan();
         }
-        plugin.unload();
+        if (cli.isSet(QStringLiteral("leave-loaded")))
+            say(QStringLiteral("LEFT LOADED"));
+        else
+            plugin.unload();
         app.quit();
     });
-    return app.exec();
+    const int rc = app.exec();
+    say(QStringLiteral("EXIT %1").arg(rc));
+    return rc;
 }
