@@ -27,6 +27,7 @@
 #include <libpq-fe.h>
 
 #include <cstdio>
+#include <memory>
 
 namespace {
 
@@ -83,6 +84,14 @@ struct Plugin
         if (lib) {
             exited = true;
             say(QStringLiteral("RESULT LibExit=%1").arg(libExit()));
+        }
+    }
+    // dlclose alone.
+    void closeLibrary()
+    {
+        if (lib) {
+            dlclose(lib);
+            lib = nullptr;
         }
     }
     void unload()
@@ -221,7 +230,8 @@ void watchDestruction(QObject *module)
 
 int main(int argc, char **argv)
 {
-    QApplication app(argc, argv);
+    auto appHolder = std::make_unique<QApplication>(argc, argv);
+    QApplication &app = *appHolder;
     QApplication::setApplicationName(QStringLiteral("ardel-host"));
 
     QCommandLineParser cli;
@@ -247,6 +257,9 @@ int main(int argc, char **argv)
          QStringLiteral("step")},
         {QStringLiteral("probe"), QStringLiteral("Report the module's windows on stdout and close the modal ones.")},
         {QStringLiteral("copy"), QStringLiteral("With --probe: copy the technical text of each error window.")},
+        {QStringLiteral("unload-after-app"),
+         QStringLiteral("After the steps destroy the QApplication first and then unload the library (LibExit "
+                        "only if a step called it).")},
         {QStringLiteral("leave-loaded"),
          QStringLiteral("After the steps end the program without LibExit (unless a step called it) and without "
                         "unloading the library, as a host that just exits.")},
@@ -276,7 +289,8 @@ int main(int argc, char **argv)
     if (!cli.isSet(QStringLiteral("no-handshake")))
         writeHandshake();
 
-    QMainWindow window;
+    auto windowHolder = std::make_unique<QMainWindow>();
+    QMainWindow &window = *windowHolder;
     window.setWindowTitle(QStringLiteral("ERP — Ardel"));
     std::unique_ptr<Probe> probe;
     if (cli.isSet(QStringLiteral("probe")))
@@ -360,13 +374,20 @@ int main(int argc, char **argv)
             if (probe)
                 probe->scan();
         }
-        if (cli.isSet(QStringLiteral("leave-loaded")))
+        if (cli.isSet(QStringLiteral("leave-loaded")) || cli.isSet(QStringLiteral("unload-after-app")))
             say(QStringLiteral("LEFT LOADED"));
         else
             plugin.unload();
         app.quit();
     });
     const int rc = app.exec();
+    if (cli.isSet(QStringLiteral("unload-after-app"))) {
+        probe.reset();
+        windowHolder.reset();
+        appHolder.reset();
+        plugin.closeLibrary();
+        say(QStringLiteral("UNLOADED after the application"));
+    }
     say(QStringLiteral("EXIT %1").arg(rc));
     return rc;
 }

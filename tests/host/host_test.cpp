@@ -532,23 +532,29 @@ void HostTest::hostEndsWithTheLibraryLoaded_data()
     // The host's QApplication goes before the library (or never unloads it):
     // the module's windows must be gone by then.
     QTest::addColumn<QStringList>("script");
-    QTest::addColumn<bool>("leaveLoaded");
-    QTest::newRow("report open, no LibExit") << QStringList{"dbsync", "nonmodal"} << true;
-    QTest::newRow("report open before DBSync, no LibExit") << QStringList{"nonmodal"} << true;
+    QTest::addColumn<QString>("end"); // how the host ends after the script
+    const QString exits = "--leave-loaded", appFirst = "--unload-after-app";
+    QTest::newRow("report open, no LibExit") << QStringList{"dbsync", "nonmodal"} << exits;
+    QTest::newRow("report open before DBSync, no LibExit") << QStringList{"nonmodal"} << exits;
     QTest::newRow("two reports open, LibExit, no unload")
-        << QStringList{"dbsync", "nonmodal", "nonmodal", "libexit"} << true;
-    QTest::newRow("report open, LibExit, unload") << QStringList{"dbsync", "nonmodal", "libexit", "unload"} << false;
-    QTest::newRow("nothing shown, no LibExit") << QStringList{"dbsync"} << true;
+        << QStringList{"dbsync", "nonmodal", "nonmodal", "libexit"} << exits;
+    QTest::newRow("report open, LibExit, unload") << QStringList{"dbsync", "nonmodal", "libexit", "unload"} << "";
+    QTest::newRow("nothing shown, no LibExit") << QStringList{"dbsync"} << exits;
+    QTest::newRow("report open, application gone, then unload") << QStringList{"dbsync", "nonmodal"} << appFirst;
+    QTest::newRow("report open, LibExit, application gone, then unload")
+        << QStringList{"dbsync", "nonmodal", "libexit"} << appFirst;
 }
 
 void HostTest::hostEndsWithTheLibraryLoaded()
 {
     QFETCH(QStringList, script);
-    QFETCH(bool, leaveLoaded);
+    QFETCH(QString, end);
     testsupport::ScratchDb db;
-    const Run r = runHost(db, (leaveLoaded ? QStringList{"--leave-loaded"} : QStringList{}) + steps(script));
+    const Run r = runHost(db, (end.isEmpty() ? QStringList{} : QStringList{end}) + steps(script));
     QVERIFY2(!r.crashed && r.exitCode == 0, qPrintable(r.lines.join(" / ")));
     QVERIFY(r.indexOf("EXIT 0") >= 0);
+    if (end == "--unload-after-app")
+        QVERIFY(r.indexOf("UNLOADED after the application") >= 0);
     for (const QString &l : r.starting("RESULT "))
         QVERIFY2(l.endsWith("=0"), qPrintable(l));
     const int exitAt = r.indexOf("RESULT LibExit");
