@@ -30,6 +30,7 @@
 #include <libpq-fe.h>
 
 #include <cstdio>
+#include <memory>
 
 namespace {
 
@@ -80,16 +81,26 @@ struct Plugin
     }
     // The module's application object (for the self-test steps).
     QObject *module() const { return qApp->property("ardelModule").value<QObject *>(); }
+    // LibExit, as often as asked (the module must refuse the repeats).
     void exit()
     {
-        if (lib && !exited) {
+        if (lib) {
             exited = true;
             say(QStringLiteral("RESULT LibExit=%1").arg(libExit()));
         }
     }
+    // dlclose alone.
+    void closeLibrary()
+    {
+        if (lib) {
+            dlclose(lib);
+            lib = nullptr;
+        }
+    }
     void unload()
     {
-        exit();
+        if (!exited)
+            exit();
         if (lib) {
             dlclose(lib);
             lib = nullptr;
@@ -228,7 +239,8 @@ void watchDestruction(QObject *module)
 
 int main(int argc, char **argv)
 {
-    QApplication app(argc, argv);
+    auto appHolder = std::make_unique<QApplication>(argc, argv);
+    QApplication &app = *appHolder;
     QApplication::setApplicationName(QStringLiteral("ardel-host"));
 
     QCommandLineParser cli;
@@ -257,6 +269,12 @@ int main(int argc, char **argv)
         {QStringLiteral("raw-session"),
          QStringLiteral("Hand the module the session as it logged in: no role, date style or company set up.")},
         {QStringLiteral("show-report"), QStringLiteral("Without steps: open the report as soon as the window shows.")},
+        {QStringLiteral("unload-after-app"),
+         QStringLiteral("After the steps destroy the QApplication first and then unload the library (LibExit "
+                        "only if a step called it).")},
+        {QStringLiteral("leave-loaded"),
+         QStringLiteral("After the steps end the program without LibExit (unless a step called it) and without "
+                        "unloading the library, as a host that just exits.")},
     });
     cli.process(app);
 
@@ -299,7 +317,8 @@ int main(int argc, char **argv)
         return 5;
     }
 
-    QMainWindow window;
+    auto windowHolder = std::make_unique<QMainWindow>();
+    QMainWindow &window = *windowHolder;
     window.setWindowTitle(QStringLiteral("ERP — Ardel"));
     std::unique_ptr<Probe> probe;
     if (cli.isSet(QStringLiteral("probe")))
@@ -392,8 +411,20 @@ int main(int argc, char **argv)
             if (probe)
                 probe->scan();
         }
-        plugin.unload();
+        if (cli.isSet(QStringLiteral("leave-loaded")) || cli.isSet(QStringLiteral("unload-after-app")))
+            say(QStringLiteral("LEFT LOADED"));
+        else
+            plugin.unload();
         app.quit();
     });
-    return app.exec();
+    const int rc = app.exec();
+    if (cli.isSet(QStringLiteral("unload-after-app"))) {
+        probe.reset();
+        windowHolder.reset();
+        appHolder.reset();
+        plugin.closeLibrary();
+        say(QStringLiteral("UNLOADED after the application"));
+    }
+    say(QStringLiteral("EXIT %1").arg(rc));
+    return rc;
 }

@@ -27,14 +27,18 @@ select format('create database %I', :'db') \gexec
 SQL
 fi
 
-# The password reaches the server only as a psql variable read from the
-# environment, never as a file or command-line argument.
+# The password is never statement text (a server that logs statements would
+# keep it): psql reads it from the environment and sends it as COPY data,
+# base64 so that no character of it means anything to COPY; the server
+# decodes and hashes it. It is in no file and no command-line argument.
 psql -X -q -v ON_ERROR_STOP=1 -d "$db" -f "$here/schema.sql"
 psql -X -q -v ON_ERROR_STOP=1 -d "$db" <<'SQL'
-\getenv senha ARDEL_ROLE_PASSWORD
+create temp table senha_entrada (b64 text);
+\copy senha_entrada from program 'printf %s "$ARDEL_ROLE_PASSWORD" | base64 -w0'
 insert into ardel.papel_senha (papel, hash)
-values ('ardel_user', crypt(:'senha', gen_salt('bf', 8)));
-\unset senha
+select 'ardel_user', crypt(convert_from(decode(b64, 'base64'), 'UTF8'), gen_salt('bf', 8))
+from senha_entrada;
+drop table senha_entrada;
 select format('grant connect on database %I to ardel_demo', current_database()) \gexec
 SQL
 echo "hostdb: schema loaded into $db"

@@ -13,6 +13,15 @@ namespace {
 // What went wrong while the library was being loaded; each export reports it.
 std::string *g_loadFailure = nullptr;
 
+// At process exit the static objects of the library (registries, hooks) are
+// destroyed before the unload function runs; at dlclose after it. Their
+// last one to go says which case this is.
+bool g_staticsGone = false;
+struct StaticsSentinel
+{
+    ~StaticsSentinel() { g_staticsGone = true; }
+} g_staticsSentinel;
+
 // No exception may cross into the host: it goes the way of every other
 // failure of the module and the caller sees a non-zero result.
 template <class F>
@@ -44,6 +53,10 @@ __attribute__((constructor)) void onLibraryLoad()
 
 __attribute__((destructor)) void onLibraryUnload()
 {
+    // The process is ending without unloading us: our Qt objects went with
+    // the host's QApplication, the rest goes with the process.
+    if (g_staticsGone)
+        return;
     try {
         ardel::plugin::unloadModule();
     } catch (...) {

@@ -10,6 +10,12 @@
 // PGconn*; the report as often as asked; LibExit; unload. Nothing may be
 // called after LibExit.
 //
+// Out of order: after LibExit every export (LibExit again included) does
+// nothing but report the failure below; LibExit called from inside another
+// export (a modal report's event loop) is refused the same way. A host that
+// ends without LibExit or without unloading the library is fine too: the
+// module's windows go when the host's QApplication is destroyed.
+//
 // Failures: no C++ exception ever leaves these functions. A failure is shown
 // to the user by the module's own error handling (the error window once
 // DBSync has installed it, a plain error box before), the module's state is
@@ -46,8 +52,9 @@ ARDEL_EXPORT std::int32_t ARDEL_CALL DBSync(std::int32_t ignored1, pg_conn *hand
 ARDEL_EXPORT std::int32_t ARDEL_CALL Ex_F_RDemonstrativoResultadoVendaFaturamento(std::int32_t ignored,
                                                                                  std::uint8_t modal);
 
-// Destroys the module's shared windows and data module and removes its
-// web-service definitions.
+// Closes the report windows still open without blocking, destroys the
+// module's shared windows and data module and removes its web-service
+// definitions.
 ARDEL_EXPORT std::int32_t ARDEL_CALL LibExit();
 }
 

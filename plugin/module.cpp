@@ -13,6 +13,7 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QSet>
 #include <QVariant>
 
 #include <memory>
@@ -25,12 +26,73 @@ TF_RDemonstrativoResultadoVendaFaturamento *F_RDemonstrativoResultadoVendaFatura
 
 namespace {
 
+// Property of the QApplication through which the host's self-test finds us.
+constexpr char kAppProperty[] = "ardelModule";
+
 TModuleApplication *g_app = nullptr;
 QApplication *g_ownQApp = nullptr; // only when the host had none
 QString *g_dateFormat = nullptr;
+// After LibExit only unloading may follow: every export refuses.
+bool g_exited = false;
+// Exports running right now (a modal report runs the host's events inside).
+int g_callDepth = 0;
+// Whether the module's post routine sits in the host's QApplication.
+bool g_postRoutine = false;
 
-// Property of the QApplication through which the host's self-test finds us.
-constexpr char kAppProperty[] = "ardelModule";
+struct CallScope
+{
+    CallScope() { ++g_callDepth; }
+    ~CallScope() { --g_callDepth; }
+    CallScope(const CallScope &) = delete;
+    CallScope &operator=(const CallScope &) = delete;
+};
+
+// Refuses an export the module can no longer serve.
+void checkCallable()
+{
+    if (g_exited)
+        throw std::runtime_error("O módulo já foi finalizado (LibExit): nenhuma chamada é aceita antes de ser "
+                                 "carregado de novo.");
+    if (!g_app || !DataModule_Library)
+        throw std::runtime_error("O módulo não foi carregado.");
+}
+
+void applicationGoing();
+
+// Everything of the module that is a Qt object, gone while Qt still works:
+// at unload, or from the host's QApplication destructor when the host never
+// unloads the library.
+void releaseQtObjects()
+{
+    if (g_postRoutine) {
+        qRemovePostRoutine(applicationGoing);
+        g_postRoutine = false;
+    }
+    if (!QCoreApplication::instance()) {
+        // Nothing left to release against; the pointers must not be followed.
+        g_app = nullptr;
+        return;
+    }
+    // Windows that asked to be released must go while their code is loaded.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    if (g_app && qApp->property(kAppProperty).value<QObject *>() == g_app)
+        qApp->setProperty(kAppProperty, QVariant());
+    setExceptionHook({});
+    uninstallPrintDialog();
+    F_RDemonstrativoResultadoVendaFaturamento = nullptr;
+    F_Erro = nullptr;
+    DataModule_Library = nullptr;
+    delete g_app; // whatever is still alive: non-modal reports, shared windows
+    g_app = nullptr;
+}
+
+// The host's QApplication is being destroyed with the library still loaded.
+void applicationGoing()
+{
+    g_postRoutine = false; // Qt drops the routine itself after calling it
+    releaseQtObjects();
+}
+
 
 int g_argc = 1;
 char g_arg0[] = "ardel-plugin";
@@ -66,6 +128,19 @@ void TModuleApplication::own(QWidget *w)
     w->setAttribute(Qt::WA_QuitOnClose, false);
     m_owned.removeAll(QPointer<QWidget>());
     m_owned.append(QPointer<QWidget>(w));
+}
+
+void TModuleApplication::closeWindows()
+{
+    const QList<QPointer<QWidget>> owned = m_owned;
+    for (auto it = owned.rbegin(); it != owned.rend(); ++it) {
+        QWidget *w = it->data();
+        if (!w || w == static_cast<QWidget *>(F_Erro))
+            continue;
+        w->close();
+        delete w;
+    }
+    m_owned.removeAll(QPointer<QWidget>());
 }
 
 void TModuleApplication::selfTestRaise(const QString &message)
@@ -112,6 +187,13 @@ void loadModule()
         g_ownQApp = new QApplication(g_argc, g_argv);
     else if (!qobject_cast<QApplication *>(QCoreApplication::instance()))
         throw std::runtime_error("O programa hospedeiro não tem interface gráfica (QApplication).");
+    g_exited = false;
+    if (!g_ownQApp) {
+        // A host may end without unloading us: our windows must go before
+        // its QApplication does.
+        qAddPostRoutine(applicationGoing);
+        g_postRoutine = true;
+    }
 
     g_app = new TModuleApplication;
     qApp->setProperty(kAppProperty, QVariant::fromValue<QObject *>(g_app));
@@ -129,18 +211,9 @@ void loadModule()
 
 void unloadModule()
 {
-    // Windows that asked to be released must go while their code is loaded.
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    if (g_app && qApp && qApp->property(kAppProperty).value<QObject *>() == g_app)
-        qApp->setProperty(kAppProperty, QVariant());
+    releaseQtObjects();
     setExceptionHook({});
-    uninstallPrintDialog();
     TF_RDemonstrativoResultadoVendaFaturamento::setLayoutFactory({});
-    F_RDemonstrativoResultadoVendaFaturamento = nullptr;
-    F_Erro = nullptr;
-    DataModule_Library = nullptr;
-    delete g_app; // whatever is still alive: non-modal reports, shared windows
-    g_app = nullptr;
     delete g_dateFormat;
     g_dateFormat = nullptr;
     delete g_ownQApp;
@@ -151,24 +224,50 @@ void unloadModule()
 QString ParametrosSessaoBDE()
 {
     QString list;
+    // The list is one text of lines: a line break (or an equals sign in a
+    // name) would let one row pose as another parameter, and a name given
+    // twice could mean one thing to the login and another to the reader.
+    QString refused;
+    QSet<QString> names;
     db::Query q(QStringLiteral("Data_Base"));
     q.setSql(QStringLiteral("select * from ardel.ardel_session where name like '*BDE*%' order by n_value"));
     q.open();
     for (q.first(); !q.eof(); q.next()) {
         QString name = q.fieldByName(QStringLiteral("name")).asString();
         name.remove(QStringLiteral("*BDE*"));
-        list += name + QLatin1Char('=') + q.fieldByName(QStringLiteral("c_value")).asString() + QLatin1Char('\n');
+        const QString value = q.fieldByName(QStringLiteral("c_value")).asString();
+        if (refused.isEmpty()) {
+            const auto hasBreak = [](const QString &t) { return t.contains(u'\n') || t.contains(u'\r'); };
+            QString shown = name.trimmed();
+            shown.replace(u'\n', u' ').replace(u'\r', u' ');
+            if (hasBreak(name) || hasBreak(value))
+                refused = QStringLiteral("O parâmetro de conexão \"%1\" recebido do sistema contém uma quebra de linha.")
+                              .arg(shown);
+            else if (name.contains(u'='))
+                refused = QStringLiteral("O nome do parâmetro de conexão \"%1\" recebido do sistema contém o sinal "
+                                         "de igual.")
+                              .arg(shown);
+            else if (names.contains(name.trimmed().toCaseFolded()))
+                refused = QStringLiteral("O parâmetro de conexão \"%1\" foi recebido do sistema mais de uma vez.")
+                              .arg(shown);
+            names.insert(name.trimmed().toCaseFolded());
+        }
+        list += name + QLatin1Char('=') + value + QLatin1Char('\n');
     }
     q.close();
+    // Consumed even when refused: the next DBSync must not meet them again.
     q.setSql(QStringLiteral("delete from ardel.ardel_session where name like '*BDE*%'"));
     q.execSql();
+    if (!refused.isEmpty())
+        throw std::runtime_error((refused + QStringLiteral(" Os parâmetros de conexão não foram aceitos."))
+                                     .toStdString());
     return list;
 }
 
 void DBSync(pg_conn *handle)
 {
-    if (!g_app)
-        throw std::runtime_error("O módulo não foi carregado.");
+    checkCallable();
+    CallScope scope;
     setExceptionHook([](QObject *sender, const std::exception &e) {
         if (!F_Erro)
             throw std::runtime_error(e.what()); // the default box shows the raw text
@@ -178,7 +277,15 @@ void DBSync(pg_conn *handle)
     db.closeDataSets();
     db.close();
     db.adopt(handle);
-    const QString params = ParametrosSessaoBDE();
+    QString params;
+    try {
+        params = ParametrosSessaoBDE();
+    } catch (...) {
+        // Without a handle the query logged in by itself: nothing stays open.
+        if (!handle)
+            db.close();
+        throw;
+    }
     db.release();
     db.setParamsText(params);
     db.adopt(handle);
@@ -223,14 +330,22 @@ void ExibeRelatorio(QWidget *form, bool modal)
 
 void Ex_F_RDemonstrativoResultadoVendaFaturamento(bool modal)
 {
-    if (!g_app)
-        throw std::runtime_error("O módulo não foi carregado.");
+    checkCallable();
+    CallScope scope;
     F_RDemonstrativoResultadoVendaFaturamento = g_app->createForm<TF_RDemonstrativoResultadoVendaFaturamento>();
     ExibeRelatorio(F_RDemonstrativoResultadoVendaFaturamento, modal);
 }
 
 void LibExit()
 {
+    checkCallable();
+    if (g_callDepth > 0)
+        throw std::runtime_error("LibExit chamado enquanto outra chamada do módulo está em andamento.");
+    g_exited = true;
+    // Reports still open without blocking close now, while the shared
+    // windows and the data module they use are still there.
+    g_app->closeWindows();
+    F_RDemonstrativoResultadoVendaFaturamento = nullptr;
     LiberaPesquisas();
     destroyVariable(F_Erro);
     destroyVariable(DataModule_Library);

@@ -38,6 +38,8 @@ public:
         return w;
     }
     void own(QWidget *w);
+    // Closes and destroys the windows it owns, except the error window.
+    void closeWindows();
 
     // Diagnostics for the host program's self-test: they run inside the
     // same guard as every event handler of the module.
@@ -63,16 +65,23 @@ QString shortDateFormat();
 // for a host without one, a QApplication), the shared windows, the data
 // module, the date format.
 void loadModule();
-// What is still alive at unload.
+// What is still alive at unload. When the host destroys its QApplication
+// without unloading the library, the module's Qt objects go at that moment
+// instead (a post routine of the application), never later.
 void unloadModule();
 
-// The exports' bodies; they raise, the boundary catches.
+// The exports' bodies; they raise, the boundary catches. After LibExit every
+// one of them raises (only unloading may follow); LibExit inside another
+// export's call (a modal report's event loop) raises too.
 void DBSync(pg_conn *handle);
 void Ex_F_RDemonstrativoResultadoVendaFaturamento(bool modal);
 void LibExit();
 
 // Handshake rows of the host, consumed: "NAME=value\n" per row in n_value
-// order, "*BDE*" removed from the names.
+// order, "*BDE*" removed from the names. Rows with a line break in name or
+// value, an equals sign in the name, or a name already given (without regard
+// to case and surrounding blanks) are consumed too, but the whole list is
+// refused: raises, naming the parameter and never its value.
 QString ParametrosSessaoBDE();
 // Clock check and showing of a created report form.
 void ExibeRelatorio(QWidget *form, bool modal);

@@ -80,7 +80,7 @@ pg_run() {
     tail -30 "$dir/server.log" >&2
     return 1
   fi
-  export PGHOST="$dir" PGPORT=5432 PGUSER=postgres PGDATABASE=postgres
+  export PGHOST="$dir" PGPORT=5432 PGUSER=postgres PGDATABASE=postgres ARDEL_PG_LOG="$dir/server.log"
 }
 
 pg_stop() {

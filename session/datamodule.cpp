@@ -88,17 +88,71 @@ void TDataModule_Library::DataModuleCreate(const QString &exeDir)
     cxLocalizer.setActive(true);
 }
 
+namespace {
+
+// Enables the role. The password is bound, so it never appears in the
+// statement text; and a server that logs statements with their parameters
+// would still write it down, so the call runs in a transaction of its own
+// with the statement log turned off where the login may do that (superuser,
+// or granted SET on those settings). Where it may not, the DBA's settings
+// decide (hostdb/README.md).
+void enableRole(db::Query &q)
+{
+    q.setSql(QStringLiteral("SELECT has_parameter_privilege('log_statement', 'SET') AS s, "
+                            "has_parameter_privilege('log_min_duration_statement', 'SET') AS d, "
+                            "has_parameter_privilege('log_min_duration_sample', 'SET') AS a, "
+                            "has_parameter_privilege('log_parameter_max_length', 'SET') AS p, "
+                            "has_parameter_privilege('log_min_error_statement', 'SET') AS e"));
+    q.open();
+    QStringList hide;
+    if (q.fieldByName(QStringLiteral("s")).asBoolean())
+        hide << QStringLiteral("SET LOCAL log_statement = 'none'");
+    if (q.fieldByName(QStringLiteral("d")).asBoolean())
+        hide << QStringLiteral("SET LOCAL log_min_duration_statement = -1");
+    if (q.fieldByName(QStringLiteral("a")).asBoolean())
+        hide << QStringLiteral("SET LOCAL log_min_duration_sample = -1");
+    if (q.fieldByName(QStringLiteral("p")).asBoolean())
+        hide << QStringLiteral("SET LOCAL log_parameter_max_length = 0");
+    if (q.fieldByName(QStringLiteral("e")).asBoolean())
+        hide << QStringLiteral("SET LOCAL log_min_error_statement = panic");
+    q.close();
+    // Anyone may keep the parameters out of the error log.
+    hide << QStringLiteral("SET LOCAL log_parameter_max_length_on_error = 0");
+
+    q.setSql(QStringLiteral("BEGIN"));
+    q.execSql();
+    try {
+        for (const QString &statement : hide) {
+            q.setSql(statement);
+            q.execSql();
+        }
+        q.setSql(QStringLiteral("SELECT ARDEL.SET_ROLE_ARDEL_USER(:senha)"));
+        if (qEnvironmentVariableIsSet("ARDEL_ROLE_PASSWORD"))
+            q.paramByName(QStringLiteral("senha")).setString(setting("ARDEL_ROLE_PASSWORD"));
+        else
+            q.paramByName(QStringLiteral("senha")).setNull();
+        q.execSql();
+        q.clearParams();
+        q.setSql(QStringLiteral("COMMIT"));
+        q.execSql();
+    } catch (...) {
+        q.clearParams();
+        try {
+            q.setSql(QStringLiteral("ROLLBACK"));
+            q.execSql();
+        } catch (...) {
+            // The first failure is the one to report.
+        }
+        throw;
+    }
+}
+
+} // namespace
+
 void TDataModule_Library::Database1AfterConnect(db::Connection &sender)
 {
     db::Query q(sender);
-    // The password is bound, so it never appears in the statement text.
-    q.setSql(QStringLiteral("SELECT ARDEL.SET_ROLE_ARDEL_USER(:senha)"));
-    if (qEnvironmentVariableIsSet("ARDEL_ROLE_PASSWORD"))
-        q.paramByName(QStringLiteral("senha")).setString(setting("ARDEL_ROLE_PASSWORD"));
-    else
-        q.paramByName(QStringLiteral("senha")).setNull();
-    q.execSql();
-    q.clearParams();
+    enableRole(q);
 
     q.setSql(QStringLiteral("CALL ARDEL.SET_NLS_PARAMETERS()"));
     q.execSql();

@@ -22,6 +22,25 @@ QString lineName(const QString &line)
     return (eq < 0 ? line : line.left(eq)).trimmed();
 }
 
+// The one lookup rule of the parameter list: the first line with that name.
+// The login and paramValue() both use it, so what the module shows is what
+// it connects with.
+const QString *firstLine(const QStringList &params, const QString &name)
+{
+    for (const QString &l : params)
+        if (lineName(l).compare(name.trimmed(), Qt::CaseInsensitive) == 0)
+            return &l;
+    return nullptr;
+}
+
+QString lineValue(const QString *line)
+{
+    if (!line)
+        return {};
+    const int eq = line->indexOf(u'=');
+    return eq < 0 ? QString() : line->mid(eq + 1);
+}
+
 } // namespace
 
 Connection *findConnection(const QString &databaseName)
@@ -81,16 +100,7 @@ void Connection::setParamsText(const QString &text)
     d->params = lines;
 }
 
-QString Connection::paramValue(const QString &name) const
-{
-    for (const QString &l : d->params) {
-        if (lineName(l).compare(name.trimmed(), Qt::CaseInsensitive) == 0) {
-            const int eq = l.indexOf(u'=');
-            return eq < 0 ? QString() : l.mid(eq + 1);
-        }
-    }
-    return {};
-}
+QString Connection::paramValue(const QString &name) const { return lineValue(firstLine(d->params, name)); }
 
 void Connection::setAfterConnect(AfterConnect handler) { d->afterConnect = std::move(handler); }
 
@@ -99,18 +109,9 @@ bool Connection::isAdopted() const { return d->conn && d->adopted; }
 
 void ConnectionPrivate::login()
 {
-    QByteArray server, user, password;
-    for (const QString &l : params) {
-        const QString n = lineName(l).toUpper();
-        const int eq = l.indexOf(u'=');
-        const QByteArray v = eq < 0 ? QByteArray() : l.mid(eq + 1).toUtf8();
-        if (n == u"SERVER NAME")
-            server = v;
-        else if (n == u"USER NAME")
-            user = v;
-        else if (n == u"PASSWORD")
-            password = v;
-    }
+    const QByteArray server = lineValue(firstLine(params, QStringLiteral("SERVER NAME"))).toUtf8();
+    const QByteArray user = lineValue(firstLine(params, QStringLiteral("USER NAME"))).toUtf8();
+    QByteArray password = lineValue(firstLine(params, QStringLiteral("PASSWORD"))).toUtf8();
     std::vector<const char *> keys, values;
     if (!server.isEmpty()) {
         const bool connString = server.contains('=') || server.startsWith("postgres");
@@ -149,8 +150,17 @@ void Connection::open()
     if (d->conn)
         return;
     d->login();
-    if (d->afterConnect)
+    if (!d->afterConnect)
+        return;
+    try {
         d->afterConnect(*this);
+    } catch (...) {
+        // A session without what the handler sets up (the role, the date
+        // style, the company) must not serve the next query: the next one
+        // logs in again.
+        close();
+        throw;
+    }
 }
 
 void Connection::adopt(pg_conn *handle)

@@ -23,8 +23,9 @@ class ConnectionPrivate;
 //    logs in from the parameter list, without prompting, and then runs the
 //    after-connect handler.
 //
-// Parameter list: "NAME=value" lines; names compare without regard to case.
-// Only these reach libpq, everything else is kept but ignored:
+// Parameter list: "NAME=value" lines; names compare without regard to case;
+// of a name given twice the first line counts. Only these reach libpq,
+// everything else is kept but ignored:
 //   SERVER NAME  a libpq service name (pg_service.conf), the counterpart of a
 //                network alias; or, when it contains '=' or starts with
 //                "postgres", a libpq connection string / URI
@@ -48,6 +49,7 @@ public:
     // One line per parameter; a trailing line break gives no extra line.
     void setParamsText(const QString &text);
     // Value of the first line whose name matches; empty when there is none.
+    // The login reads the list by the same rule.
     QString paramValue(const QString &name) const;
 
     using AfterConnect = std::function<void(Connection &)>;
@@ -57,7 +59,7 @@ public:
     bool isAdopted() const;
 
     // Logs in from the parameter list and runs the after-connect handler. A
-    // failing handler leaves the connection open and raises.
+    // failing handler closes the connection it opened and raises.
     void open();
     // Uses an open handle of the host. Null adopts nothing (the connection
     // stays closed). A handle that is not usable raises and leaves it closed.

@@ -9,6 +9,10 @@
 #include <QRegularExpression>
 #include <QTest>
 
+#include <algorithm>
+#include <memory>
+#include <vector>
+
 namespace {
 
 struct Run
@@ -16,6 +20,7 @@ struct Run
     QStringList lines;
     int exitCode = -1;
     QString err;
+    bool crashed = false; // a signal ended it (or it hung)
 
     int indexOf(const QString &prefix, int from = 0) const
     {
@@ -83,9 +88,8 @@ QString hostProgram()
     return qEnvironmentVariable("ARDEL_BINARY_DIR") + "/host/ardel_host";
 }
 
-Run runHost(const testsupport::ScratchDb &db, const QStringList &args, const QStringList &env = {})
+void startHost(QProcess &p, const testsupport::ScratchDb &db, const QStringList &args, const QStringList &env)
 {
-    QProcess p;
     QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
     e.insert("PGDATABASE", QString::fromStdString(db.name()));
     e.insert("QT_QPA_PLATFORM", "offscreen");
@@ -96,6 +100,10 @@ Run runHost(const testsupport::ScratchDb &db, const QStringList &args, const QSt
         e.insert(kv.section('=', 0, 0), kv.section('=', 1));
     p.setProcessEnvironment(e);
     p.start(hostProgram(), QStringList{"--probe"} + args);
+}
+
+Run finishHost(QProcess &p)
+{
     Run r;
     if (!p.waitForFinished(60000)) {
         p.kill();
@@ -103,12 +111,37 @@ Run runHost(const testsupport::ScratchDb &db, const QStringList &args, const QSt
         qWarning() << "host did not finish";
     }
     r.exitCode = p.exitCode();
+    r.crashed = p.exitStatus() != QProcess::NormalExit;
     const QString text = QString::fromUtf8(p.readAllStandardOutput());
     r.lines = text.split('\n', Qt::SkipEmptyParts);
     r.err = QString::fromUtf8(p.readAllStandardError());
     if (r.exitCode != 0 || p.exitStatus() != QProcess::NormalExit)
         qWarning().noquote() << "host failed:" << r.exitCode << r.err << text;
     return r;
+}
+
+Run runHost(const testsupport::ScratchDb &db, const QStringList &args, const QStringList &env = {})
+{
+    QProcess p;
+    startHost(p, db, args, env);
+    return finishHost(p);
+}
+
+// Several runs on one database, a few at a time (each mostly waits).
+QList<Run> runHosts(const testsupport::ScratchDb &db, const QList<QStringList> &argsOfEach)
+{
+    QList<Run> runs;
+    const int atOnce = 6;
+    for (int from = 0; from < argsOfEach.size(); from += atOnce) {
+        std::vector<std::unique_ptr<QProcess>> batch;
+        for (int i = from; i < std::min<int>(from + atOnce, argsOfEach.size()); ++i) {
+            batch.push_back(std::make_unique<QProcess>());
+            startHost(*batch.back(), db, argsOfEach[i], {});
+        }
+        for (auto &p : batch)
+            runs << finishHost(*p);
+    }
+    return runs;
 }
 
 QStringList steps(const QStringList &s)
@@ -149,6 +182,13 @@ private slots:
     void sessionSetUpAsTheErp();
     void sessionSetUpRefused_data();
     void sessionSetUpRefused();
+    void everyOrderOfTheExports();
+    void smuggledHandshakeIsRefused_data();
+    void smuggledHandshakeIsRefused();
+    void refusedRolePasswordLeavesNoSession_data();
+    void refusedRolePasswordLeavesNoSession();
+    void hostEndsWithTheLibraryLoaded_data();
+    void hostEndsWithTheLibraryLoaded();
 };
 
 void HostTest::exportsExactlyThreeNames()
@@ -289,14 +329,15 @@ void HostTest::modalAndNonModalLifecycle()
     const QStringList shown = r.starting("SHOWN");
     QCOMPARE(shown.size(), 3);
     QVERIFY(shown[0].contains("modal=0") && shown[1].contains("modal=0") && shown[2].contains("modal=1"));
-    // The modal one went at once; the two others stayed until unloading.
+    // The modal one went at once; the two others stayed until LibExit.
     QCOMPARE(r.starting("GONE F_RDemonstrativoResultadoVendaFaturamento").size(), 3);
     const int firstGone = r.indexOf("GONE F_RDemonstrativoResultadoVendaFaturamento");
     QVERIFY(firstGone < r.indexOf("RESULT Report", r.indexOf("SHOWN", r.indexOf("SHOWN", r.indexOf("SHOWN") + 1) + 1)));
-    // The non-modal reports go only when the library is unloaded.
-    // LibExit: the search dialogs, the error window and the data module, in
-    // that order, then it returns.
-    const QStringList order{"DESTROYED F_PesquisaGlobal", "DESTROYED F_PesquisaGlobal2",
+    // LibExit: the reports still open, the search dialogs, the error window
+    // and the data module, in that order, then it returns.
+    const QStringList order{"DESTROYED F_RDemonstrativoResultadoVendaFaturamento",
+                            "DESTROYED F_RDemonstrativoResultadoVendaFaturamento",
+                            "DESTROYED F_PesquisaGlobal", "DESTROYED F_PesquisaGlobal2",
                             "DESTROYED F_PesquisaGlobal5", "DESTROYED F_PesquisaGlobal5Report",
                             "DESTROYED F_Erro", "DESTROYED DataModule_Library", "RESULT LibExit=0"};
     int at = -1;
@@ -306,7 +347,7 @@ void HostTest::modalAndNonModalLifecycle()
         at = next;
     }
     const int exitResult = at;
-    QVERIFY(r.indexOf("GONE F_RDemonstrativoResultadoVendaFaturamento", exitResult) > exitResult);
+    QCOMPARE(r.indexOf("GONE F_RDemonstrativoResultadoVendaFaturamento", exitResult), -1);
     QVERIFY(r.indexOf("UNLOADED windows=0") > exitResult);
 }
 
@@ -514,6 +555,187 @@ void HostTest::sessionSetUpRefused()
     // The module was never handed the session, and no password shows.
     QVERIFY(!QString::fromUtf8(p.readAllStandardOutput()).contains("RESULT DBSync"));
     QVERIFY(!err.contains("ERRADA1"));
+void HostTest::everyOrderOfTheExports()
+{
+    // D DBSync, R the report without blocking, M the report modal, X LibExit.
+    // Every sequence of one to four calls over D, R and X, and the short ones
+    // with the modal report too; the host ends without unloading, so nothing
+    // but the sequence runs. A call after LibExit is refused with the error
+    // result and a box; nothing may crash.
+    QStringList sequences{QString()};
+    QStringList all;
+    for (int length = 1; length <= 4; ++length) {
+        QStringList longer;
+        for (const QString &s : sequences)
+            for (QChar c : QStringLiteral("DRXM"))
+                if (c != u'M' || length <= 2)
+                    longer << s + c;
+        all += longer;
+        sequences = longer;
+    }
+    all.erase(std::remove_if(all.begin(), all.end(),
+                             [](const QString &seq) { return seq.size() > 2 && seq.contains(u'M'); }),
+              all.end());
+    testsupport::ScratchDb db;
+    QList<QStringList> args;
+    for (const QString &seq : all) {
+        QStringList script;
+        for (QChar c : seq)
+            script << (c == u'D' ? "dbsync" : c == u'R' ? "nonmodal" : c == u'M' ? "modal" : "libexit");
+        args << QStringList{"--leave-loaded"} + steps(script);
+    }
+    const QList<Run> runs = runHosts(db, args);
+    for (int i = 0; i < all.size(); ++i) {
+        const QString &seq = all[i];
+        const Run &r = runs[i];
+        QStringList want;
+        bool exited = false;
+        int refused = 0;
+        for (QChar c : seq) {
+            const QString result = exited ? "1" : "0";
+            refused += exited ? 1 : 0;
+            if (c == u'D')
+                want << "RESULT DBSync=" + result;
+            else if (c == u'R' || c == u'M')
+                want << "RESULT Report=" + result;
+            else
+                want << "RESULT LibExit=" + result, exited = true;
+        }
+        QVERIFY2(!r.crashed && r.exitCode == 0, qPrintable(seq + ": " + r.lines.join(" / ")));
+        QVERIFY2(r.indexOf("EXIT 0") >= 0, qPrintable(seq));
+        QVERIFY2(r.starting("RESULT ") == want, qPrintable(seq + ": " + r.starting("RESULT ").join(" / ")));
+        int boxes = 0;
+        for (const QString &l : r.starting("SHOWN"))
+            if (l.contains("text=O módulo já foi finalizado (LibExit)"))
+                ++boxes;
+        QVERIFY2(boxes == refused, qPrintable(seq + ": " + r.starting("SHOWN").join(" / ")));
+    }
+}
+
+void HostTest::hostEndsWithTheLibraryLoaded_data()
+{
+    // The host's QApplication goes before the library (or never unloads it):
+    // the module's windows must be gone by then.
+    QTest::addColumn<QStringList>("script");
+    QTest::addColumn<QString>("end"); // how the host ends after the script
+    const QString exits = "--leave-loaded", appFirst = "--unload-after-app";
+    QTest::newRow("report open, no LibExit") << QStringList{"dbsync", "nonmodal"} << exits;
+    QTest::newRow("report open before DBSync, no LibExit") << QStringList{"nonmodal"} << exits;
+    QTest::newRow("two reports open, LibExit, no unload")
+        << QStringList{"dbsync", "nonmodal", "nonmodal", "libexit"} << exits;
+    QTest::newRow("report open, LibExit, unload") << QStringList{"dbsync", "nonmodal", "libexit", "unload"} << "";
+    QTest::newRow("nothing shown, no LibExit") << QStringList{"dbsync"} << exits;
+    QTest::newRow("report open, application gone, then unload") << QStringList{"dbsync", "nonmodal"} << appFirst;
+    QTest::newRow("report open, LibExit, application gone, then unload")
+        << QStringList{"dbsync", "nonmodal", "libexit"} << appFirst;
+}
+
+void HostTest::hostEndsWithTheLibraryLoaded()
+{
+    QFETCH(QStringList, script);
+    QFETCH(QString, end);
+    testsupport::ScratchDb db;
+    const Run r = runHost(db, (end.isEmpty() ? QStringList{} : QStringList{end}) + steps(script));
+    QVERIFY2(!r.crashed && r.exitCode == 0, qPrintable(r.lines.join(" / ")));
+    QVERIFY(r.indexOf("EXIT 0") >= 0);
+    if (end == "--unload-after-app")
+        QVERIFY(r.indexOf("UNLOADED after the application") >= 0);
+    for (const QString &l : r.starting("RESULT "))
+        QVERIFY2(l.endsWith("=0"), qPrintable(l));
+    const int exitAt = r.indexOf("RESULT LibExit");
+    if (exitAt >= 0) {
+        // LibExit closed the reports open without blocking before it returned.
+        const int reports = script.count("nonmodal");
+        QCOMPARE(r.starting("GONE F_RDemonstrativoResultadoVendaFaturamento").size(), reports);
+        int at = -1;
+        for (int i = 0; i < reports; ++i) {
+            at = r.indexOf("GONE F_RDemonstrativoResultadoVendaFaturamento", at + 1);
+            QVERIFY(at >= 0 && at < exitAt);
+        }
+    }
+}
+
+void HostTest::smuggledHandshakeIsRefused_data()
+{
+    // Rows written after a first, good handshake; {db} is the scratch
+    // database, and "dbname=postgres" the one a smuggled line would reach.
+    QTest::addColumn<QString>("rows");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("line break in a value")
+        << "('*BDE*SERVER NAME', 'dbname={db}', 10), "
+           "('*BDE*LANGDRIVER', E'BLLT1PT0\\nSERVER NAME=dbname=postgres', 20), ('*BDE*LANGUAGE', '3', 30)"
+        << "O parâmetro de conexão \"LANGDRIVER\" recebido do sistema contém uma quebra de linha.";
+    QTest::newRow("carriage return in a value")
+        << "('*BDE*LANGUAGE', E'3\\rUSER NAME=outro', 10)"
+        << "O parâmetro de conexão \"LANGUAGE\" recebido do sistema contém uma quebra de linha.";
+    QTest::newRow("line break in a name")
+        << "('*BDE*LANGDRIVER\nSERVER NAME', 'dbname=postgres', 10)"
+        << "O parâmetro de conexão \"LANGDRIVER SERVER NAME\" recebido do sistema contém uma quebra de linha.";
+    QTest::newRow("equals sign in a name")
+        << "('*BDE*SERVER NAME=dbname', 'postgres', 10)"
+        << "O nome do parâmetro de conexão \"SERVER NAME=dbname\" recebido do sistema contém o sinal de igual.";
+    QTest::newRow("a name twice")
+        << "('*BDE*SERVER NAME', 'dbname={db}', 10), ('*BDE*LANGUAGE', '3', 20), "
+           "('*BDE* server name ', 'dbname=postgres', 30)"
+        << "O parâmetro de conexão \"server name\" foi recebido do sistema mais de uma vez.";
+}
+
+void HostTest::smuggledHandshakeIsRefused()
+{
+    QFETCH(QString, rows);
+    QFETCH(QString, message);
+    testsupport::ScratchDb db;
+    rows.replace("{db}", QString::fromStdString(db.name()));
+    const Run r = runHost(db, QStringList{"--language", "2"} +
+                                  steps({"dbsync", "state",
+                                         "sql:insert into ardel.ardel_session (name, c_value, n_value) values " + rows,
+                                         "dbsync", "state",
+                                         "query:select count(*) from ardel.ardel_session where name like '*BDE*%'"}));
+    QCOMPARE(r.starting("RESULT DBSync"), (QStringList{"RESULT DBSync=0", "RESULT DBSync=1"}));
+    // Shown by the error window, in Portuguese, without the value.
+    const QStringList shown = r.starting("SHOWN");
+    QCOMPARE(shown.size(), 1);
+    QVERIFY2(shown[0].contains("class=ardel::TF_Erro") &&
+                 shown[0].endsWith("memo=" + message + " Os parâmetros de conexão não foram aceitos."),
+             qPrintable(shown[0]));
+    QVERIFY(!shown[0].contains("dbname=postgres"));
+    // Nothing of it was taken: the former list and language, still on the
+    // host's handle; the rows are consumed.
+    const QStringList before = r.params(0);
+    QVERIFY(before.size() > 10);
+    QCOMPARE(r.params(1), before);
+    QCOMPARE(r.state(1, "language"), QString("2"));
+    QCOMPARE(r.state(1, "adopted"), QString("1"));
+    QCOMPARE(r.starting("QUERY"), (QStringList{"QUERY 0", "QUERY end"}));
+}
+
+void HostTest::refusedRolePasswordLeavesNoSession_data()
+{
+    QTest::addColumn<QString>("call");
+    QTest::newRow("modal") << "modal";
+    QTest::newRow("without blocking") << "nonmodal";
+}
+
+void HostTest::refusedRolePasswordLeavesNoSession()
+{
+    // Before any DBSync the report's first query logs in by itself; the role
+    // password is wrong, so the session must go and the report not open.
+    QFETCH(QString, call);
+    testsupport::ScratchDb db;
+    const QString left = "select count(*) from pg_stat_activity where usename = 'ardel_demo' "
+                         "and datname = current_database()";
+    const QString waitGone = "sql:do $$ begin for i in 1..100 loop perform pg_stat_clear_snapshot(); "
+                             "exit when (" + left + ") = 0; perform pg_sleep(0.05); end loop; end $$";
+    const Run r = runHost(db, steps({call, waitGone, "query:" + left, "state", "unload"}),
+                          {"ARDEL_DB_USER=ardel_demo", "ARDEL_ROLE_PASSWORD=SENHAERRADA0000X"});
+    QCOMPARE(r.starting("RESULT Report"), QStringList{"RESULT Report=1"});
+    const QStringList shown = r.starting("SHOWN");
+    QCOMPARE(shown.size(), 1);
+    QVERIFY2(shown[0].contains("class=QMessageBox") && shown[0].contains("Senha do papel ARDEL_USER inválida"),
+             qPrintable(shown[0]));
+    QVERIFY(!shown[0].contains("SENHAERRADA0000X"));
+    QCOMPARE(r.starting("QUERY"), (QStringList{"QUERY 0", "QUERY end"}));
+    QCOMPARE(r.state(0, "connected"), QString("0"));
 }
 
 QTEST_MAIN(HostTest)

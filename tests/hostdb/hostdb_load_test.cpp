@@ -3,6 +3,7 @@
 // the same data for the same size, the billing view and the logo.
 
 #include "tests/hostdb/pgtest.h"
+#include "tests/support/serverlog.h"
 
 #include <QImage>
 #include <QProcess>
@@ -33,6 +34,7 @@ private slots:
     void cleanupTestCase();
 
     void loadRequiresThePassword();
+    void passwordNeverReachesTheServerLog();
     void loadTwiceAndGenerate();
 
     void demoCases_data();
@@ -105,6 +107,39 @@ void HostDbLoadTest::loadRequiresThePassword()
     QVERIFY2(out.contains(QStringLiteral("ARDEL_ROLE_PASSWORD")), qPrintable(out));
     Conn admin("dbname=postgres");
     QCOMPARE(admin.text("select count(*) from pg_database where datname = '" + m_db + "'"), std::string("0"));
+}
+
+void HostDbLoadTest::passwordNeverReachesTheServerLog()
+{
+    // Every statement of the load logged, as slow ones too; a password with
+    // the characters that mean something to SQL, psql and COPY.
+    const std::string db = m_db + "_log";
+    const QString password = QStringLiteral("Se'gr\\e\tdo;%1 \"x\" :senha")
+                                 .arg(QCoreApplication::applicationPid());
+    QProcessEnvironment env = m_env;
+    env.insert(QStringLiteral("ARDEL_ROLE_PASSWORD"), password);
+    env.insert(QStringLiteral("PGOPTIONS"), QStringLiteral("-c log_statement=all -c log_min_duration_statement=0"));
+    testsupport::ServerLog log;
+    QVERIFY2(log.exists(), log.path().c_str());
+    const int rc = run(QStringLiteral("load.sh"), {QString::fromStdString(db)}, env);
+    const std::string text = log.added();
+    bool works = false;
+    if (rc == 0) {
+        Conn c("dbname=" + connValue(db));
+        if (const auto e = c.tryExec1("select ardel.set_role_ardel_user($1)", password.toStdString()))
+            qWarning() << e->message.c_str();
+        else
+            works = c.text("select current_user") == "ardel_user";
+    }
+    Conn admin("dbname=postgres");
+    admin.exec("set client_min_messages = warning");
+    admin.exec("drop database if exists " + db + " with (force)");
+    QCOMPARE(rc, 0);
+    // The load's statements are in the log, the password is not.
+    QVERIFY2(text.find("papel_senha") != std::string::npos, "the load's statements are not being logged");
+    QVERIFY(text.find(password.toStdString()) == std::string::npos);
+    QVERIFY(text.find("Se'gr") == std::string::npos && text.find("Se''gr") == std::string::npos);
+    QVERIFY(works);
 }
 
 std::string HostDbLoadTest::checksum(const Conn &c) const

@@ -3,15 +3,19 @@
 #include "session/db/query.h"
 
 #include "tests/support/scratchdb.h"
+#include "tests/support/serverlog.h"
 
 #include <libpq-fe.h>
 
+#include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <memory>
 
 using namespace ardel;
@@ -67,6 +71,8 @@ private slots:
     void opensByItselfWithTheThreeSteps_data();
     void opensByItselfWithTheThreeSteps();
     void refusedRolePasswordRaisesWithoutShowingIt();
+    void rolePasswordStaysOutOfTheServerLog_data();
+    void rolePasswordStaysOutOfTheServerLog();
     void adoptionRunsNoStepAndReleaseKeepsHost();
     void setEmpresaSwitchesTheCompany();
     void translationFile_data();
@@ -181,12 +187,103 @@ void DataModuleTest::refusedRolePasswordRaisesWithoutShowingIt()
         QVERIFY(!QByteArray(e.what()).contains(wrong));
         QCOMPARE(e.sqlState(), QStringLiteral("28P01"));
     }
-    // Open, without the role and without the later steps.
-    QVERIFY(m_dm->Database1.isConnected());
-    q.setSql(QStringLiteral("select current_user"));
-    q.open();
-    QCOMPARE(q.field(0).asString(), QStringLiteral("ardel_demo"));
+    // Closed: no session of the login is left without the role, and the
+    // later steps never ran.
+    QVERIFY(!m_dm->Database1.isConnected());
     QCOMPARE(rows(*m_db, "select count(*) from public.passos"), QStringList{QStringLiteral("0")});
+    const char *left = "select count(*) from pg_stat_activity where usename = 'ardel_demo' "
+                       "and datname = current_database()";
+    for (int i = 0; i < 100 && rows(*m_db, left) != QStringList{QStringLiteral("0")}; ++i)
+        QTest::qWait(50);
+    QCOMPARE(rows(*m_db, left), QStringList{QStringLiteral("0")});
+    // The next query tries again and is refused again.
+    q.setSql(QStringLiteral("select current_user"));
+    QVERIFY_THROWS_EXCEPTION(db::DbError, q.open());
+    QVERIFY(!m_dm->Database1.isConnected());
+}
+
+void DataModuleTest::rolePasswordStaysOutOfTheServerLog_data()
+{
+    // The database logs every statement with its parameters; what the DBA
+    // set for the login decides whether the call shows at all.
+    QTest::addColumn<QString>("login"); // empty: the test command's superuser
+    QTest::addColumn<QString>("dba");   // {db} is the database
+    QTest::addColumn<bool>("right");
+    QTest::addColumn<bool>("callLogged");
+    const QString grant = "grant set on parameter log_statement, log_min_duration_statement, log_min_duration_sample, "
+                          "log_parameter_max_length, log_min_error_statement to ardel_demo";
+    const QString roleSetting = "alter role ardel_demo in database {db} set log_parameter_max_length = 0";
+    QTest::newRow("superuser") << "" << "" << true << false;
+    QTest::newRow("superuser, wrong password") << "" << "" << false << false;
+    QTest::newRow("login granted the log settings") << "ardel_demo" << grant << true << false;
+    QTest::newRow("login granted the log settings, wrong password") << "ardel_demo" << grant << false << false;
+    QTest::newRow("login without parameters in its log") << "ardel_demo" << roleSetting << true << true;
+    QTest::newRow("login without parameters in its log, wrong password")
+        << "ardel_demo" << roleSetting << false << true;
+}
+
+void DataModuleTest::rolePasswordStaysOutOfTheServerLog()
+{
+    QFETCH(QString, login);
+    QFETCH(QString, dba);
+    QFETCH(bool, right);
+    QFETCH(bool, callLogged);
+    testsupport::ScratchDb db;
+    const std::string tag = std::to_string(QCoreApplication::applicationPid()) + "X" +
+                            std::to_string(QDateTime::currentMSecsSinceEpoch());
+    const std::string secret = "SEGREDOCERTO" + tag, wrong = "SEGREDOERRADO" + tag;
+    const std::string revoke = "revoke set on parameter log_statement, log_min_duration_statement, "
+                               "log_min_duration_sample, log_parameter_max_length, log_min_error_statement "
+                               "from ardel_demo";
+    db.exec("update ardel.papel_senha set hash = crypt('" + secret + "', gen_salt('bf', 4))");
+    if (!dba.isEmpty())
+        db.exec(QString(dba).replace("{db}", QString::fromStdString(db.name())).toStdString());
+    struct Revoke
+    {
+        const testsupport::ScratchDb &db;
+        std::string sql;
+        ~Revoke() { try { db.exec(sql); } catch (...) { } }
+    } revokeAfter{db, revoke};
+    db.exec("alter database " + db.name() + " set log_statement = 'all'");
+
+    testsupport::ServerLog log;
+    QVERIFY2(log.exists(), log.path().c_str());
+    EnvGuard guard("ARDEL_ROLE_PASSWORD");
+    qputenv("ARDEL_ROLE_PASSWORD", QByteArray::fromStdString(right ? secret : wrong));
+    m_dm->Database1.setParams({QStringLiteral("SERVER NAME=") + QString::fromStdString(db.conninfo()),
+                               QStringLiteral("USER NAME=") + login});
+    db::Query q;
+    q.setSql(QStringLiteral("select current_user"));
+    int pid = 0;
+    if (right) {
+        q.open();
+        QCOMPARE(q.field(0).asString(), QStringLiteral("ardel_user"));
+        pid = PQbackendPID(m_dm->Database1.handle());
+    } else {
+        QVERIFY_THROWS_EXCEPTION(db::DbError, q.open());
+    }
+    // The log does record this database's statements.
+    const std::string marker = "marcador" + tag;
+    db.scalar("select '" + marker + "'");
+    const std::string text = log.added();
+    QVERIFY2(text.find(marker) != std::string::npos, "statements are not being logged");
+    QVERIFY(text.find(secret) == std::string::npos);
+    QVERIFY(text.find(wrong) == std::string::npos);
+    if (pid) {
+        // Lines of the module's session: log_line_prefix shows "[pid]".
+        bool found = false;
+        const std::string mine = "[" + std::to_string(pid) + "]";
+        std::size_t at = 0;
+        while (at < text.size()) {
+            const std::size_t end = std::min(text.find('\n', at), text.size());
+            const std::string line = text.substr(at, end - at);
+            if (line.find(mine) != std::string::npos && line.find("SET_ROLE_ARDEL_USER") != std::string::npos)
+                found = true;
+            at = end + 1;
+        }
+        QCOMPARE(found, callLogged);
+    }
+    m_dm->Database1.close();
 }
 
 void DataModuleTest::adoptionRunsNoStepAndReleaseKeepsHost()

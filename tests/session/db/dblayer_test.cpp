@@ -60,6 +60,8 @@ private slots:
     void forwardOnlyReadsBehindOnlyFromTheStart();
     void forwardOnlyLetsOtherStatementsRunAndCommits();
     void forwardOnlyAfterAFailedStatementRollsBack();
+    void firstOfARepeatedParameterCounts_data();
+    void firstOfARepeatedParameterCounts();
 
 private:
     std::string roleWithoutRights() const { return m_db->name() + "_sem_direitos"; }
@@ -853,15 +855,56 @@ void DbLayerTest::opensByItselfOnceWithAfterConnect()
     q.open();
     QCOMPARE(calls, 1);
 
-    // A failing handler raises into the opener; the connection stays open.
+    // A failing handler raises into the opener and closes the session it
+    // opened; the next query logs in again.
     m_conn->close();
-    m_conn->setAfterConnect([](Connection &c) {
+    int pid = 0;
+    calls = 0;
+    m_conn->setAfterConnect([&](Connection &c) {
+        ++calls;
+        pid = PQbackendPID(c.handle());
         Query f(c);
         f.setSql(QStringLiteral("select 1/0"));
         f.open();
     });
     QVERIFY_THROWS_EXCEPTION(DbError, q.open());
-    QVERIFY(m_conn->isConnected());
+    QVERIFY(!m_conn->isConnected());
+    QVERIFY(pid > 0);
+    const std::string alive = "select count(*) from pg_stat_activity where pid = " + std::to_string(pid);
+    for (int i = 0; i < 100 && m_db->scalar(alive) != "0"; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    QCOMPARE(m_db->scalar(alive), std::string("0"));
+    QVERIFY_THROWS_EXCEPTION(DbError, q.open());
+    QCOMPARE(calls, 2);
+    QVERIFY(!m_conn->isConnected());
+}
+
+void DbLayerTest::firstOfARepeatedParameterCounts_data()
+{
+    // SERVER NAME twice: the one shown by paramValue() is the one the login
+    // uses, whichever of the two is the good one.
+    QTest::addColumn<bool>("goodFirst");
+    QTest::newRow("good first") << true;
+    QTest::newRow("good last") << false;
+}
+
+void DbLayerTest::firstOfARepeatedParameterCounts()
+{
+    QFETCH(bool, goodFirst);
+    const QString good = QStringLiteral("SERVER NAME=") + QString::fromStdString(m_db->conninfo());
+    const QString bad = QStringLiteral("server name =host=/nonexistent dbname=nada");
+    m_conn->setParams(goodFirst ? QStringList{good, bad} : QStringList{bad, good});
+    QCOMPARE(m_conn->paramValue(QStringLiteral("SERVER NAME")),
+             (goodFirst ? good : bad).section(u'=', 1));
+    Query q;
+    q.setSql(QStringLiteral("select current_database()"));
+    if (goodFirst) {
+        q.open();
+        QCOMPARE(q.field(0).asString(), QString::fromStdString(m_db->name()));
+    } else {
+        QVERIFY_THROWS_EXCEPTION(DbError, q.open());
+        QVERIFY(!m_conn->isConnected());
+    }
 }
 
 void DbLayerTest::adoptionSkipsLoginAndLeavesHostUsable()
