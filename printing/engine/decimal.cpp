@@ -18,8 +18,8 @@ C pow10(int n)
     return r;
 }
 
-// 38 nines: the largest coefficient. Twice it still fits in 127 bits, so a
-// sum of two in-range coefficients can be checked after adding.
+// 38 nines: the largest coefficient (2^127 is about 1.7e38). Sums check the
+// 128-bit addition itself too.
 const C kMax = pow10(Decimal::MaxDigits) - 1;
 
 // Not through absC: the negation of the lowest 128-bit value stays negative.
