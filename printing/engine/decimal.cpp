@@ -18,9 +18,12 @@ C pow10(int n)
     return r;
 }
 
-// 38 nines: the largest coefficient. Twice it still fits in 127 bits, so a
-// sum of two in-range coefficients can be checked after adding.
+// 38 nines: the largest coefficient (2^127 is about 1.7e38). Sums check the
+// 128-bit addition itself too.
 const C kMax = pow10(Decimal::MaxDigits) - 1;
+
+// Not through absC: the negation of the lowest 128-bit value stays negative.
+bool inRange(C v) { return v <= kMax && v >= -kMax; }
 
 [[noreturn]] void outOfRange(const QString &what)
 {
@@ -95,7 +98,7 @@ Decimal Decimal::fromParts(Coeff coeff, int scale)
         coeff *= 10;
         ++scale;
     }
-    if (absC(coeff) > kMax) {
+    if (!inRange(coeff)) {
         d.m_coeff = coeff; // only to name it
         d.m_scale = scale;
         outOfRange(d.toString());
@@ -256,7 +259,7 @@ Decimal Decimal::operator+(const Decimal &o) const
     int sa = m_scale, sb = o.m_scale;
     align(a, sa, b, sb);
     C sum = 0;
-    if (__builtin_add_overflow(a, b, &sum) || absC(sum) > kMax)
+    if (__builtin_add_overflow(a, b, &sum) || !inRange(sum))
         outOfRange(toString() + (o.isNegative() ? QStringLiteral(" - ") + (-o).toString()
                                                  : QStringLiteral(" + ") + o.toString()));
     return fromParts(sum, sa);
@@ -291,7 +294,7 @@ Decimal Decimal::divided(const Decimal &by, int scale) const
             a = dropDigits(a, 1, false);
     }
     C q = dropDigits(a / b, 1, false);
-    if (absC(q) > kMax)
+    if (!inRange(q))
         outOfRange(toString() + QStringLiteral(" / ") + by.toString());
     return fromParts(q, scale);
 }

@@ -166,6 +166,8 @@ public:
     // parentheses and "field IS [NOT] NULL"; op is = <> < > <= >=. Values are
     // 'quoted' texts or numbers; against a date column a text is read as
     // dd/mm/yyyy [hh:mm[:ss]]. Switching it on or off moves to the first row.
+    // A bad expression, or one nested deeper than 256 parentheses and NOTs,
+    // raises DbError when the filter is applied.
     QString filter() const;
     void setFilter(const QString &expression);
     bool filtered() const;

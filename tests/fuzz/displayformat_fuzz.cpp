@@ -49,6 +49,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             const Decimal ba = d + prev;
             if (ab != ba)
                 abort();
+            // A sum is a number like any other: its text reads back.
+            Decimal sumBack;
+            if (!Decimal::parse(ab.toString(), &sumBack) || sumBack != ab)
+                abort();
             // Adding a number and taking it off again leaves the sum as it
             // was, unless the sum had to give up decimal places.
             const Decimal back2 = ab - d;

@@ -212,7 +212,7 @@ private slots:
         } catch (const std::runtime_error &e) {
             error = QString::fromUtf8(e.what());
         }
-        QVERIFY2(error.contains(message), qPrintable(u"error: \"" + error + u'"'));
+        QVERIFY2(error.contains(message), qPrintable(QStringLiteral("error: \"") + error + u'"'));
     }
 
     void integerVariableRoundsHalfToEven_data()

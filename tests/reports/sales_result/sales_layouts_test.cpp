@@ -41,6 +41,13 @@ QString fmt(const QString &value, const char *format)
     return format ? re::NumberFormat(QString::fromLatin1(format)).format(d) : re::plainNumberText(d);
 }
 
+// An expected cell as a number: a null adds nothing to a total, as in the
+// report's own sums.
+re::Decimal num(const QString &value)
+{
+    return value == QLatin1String("<null>") ? re::Decimal() : re::Decimal::fromString(value);
+}
+
 QString fmt(double value, const char *format)
 {
     return re::NumberFormat(QString::fromLatin1(format)).format(re::Decimal::fromDouble(value));
@@ -721,9 +728,9 @@ void SalesLayoutsTest::analyticFiguresAreTheStatements()
     // The sub-report's summary: the sums over the date's returns.
     re::Decimal qt, ps, vb;
     for (int r = 0; r < dev.size(); ++r) {
-        qt += re::Decimal::fromString(dev.v(r, "QUANTIDADE"));
-        ps += re::Decimal::fromString(dev.v(r, "PESO"));
-        vb += re::Decimal::fromString(dev.v(r, "VENDA_BRUTA"));
+        qt += num(dev.v(r, "QUANTIDADE"));
+        ps += num(dev.v(r, "PESO"));
+        vb += num(dev.v(r, "VENDA_BRUTA"));
     }
     const Pos sumAt = lineStarting(doc, s("Total Devoluções/Bonificações:"));
     QVERIFY(sumAt.valid());
@@ -907,7 +914,7 @@ void SalesLayoutsTest::summaryOnlyLayout()
         for (int c = 0; c < 13; ++c) {
             expected << fmt(res.v(i, cols[c].field), cols[c].format);
             if (c < 12)
-                sums[size_t(c)] += re::Decimal::fromString(res.v(i, cols[c].field));
+                sums[size_t(c)] += num(res.v(i, cols[c].field));
         }
         const Pos y = lineStarting(doc, res.v(i, "DESCRICAO_LINHA") + u' ');
         QVERIFY2(y.valid(), qPrintable(res.v(i, "DESCRICAO_LINHA")));
