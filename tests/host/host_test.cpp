@@ -555,6 +555,8 @@ void HostTest::sessionSetUpRefused()
     // The module was never handed the session, and no password shows.
     QVERIFY(!QString::fromUtf8(p.readAllStandardOutput()).contains("RESULT DBSync"));
     QVERIFY(!err.contains("ERRADA1"));
+}
+
 void HostTest::everyOrderOfTheExports()
 {
     // D DBSync, R the report without blocking, M the report modal, X LibExit.
