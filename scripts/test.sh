@@ -43,7 +43,7 @@ if [ "${ARDEL_SKIP_SANITIZE:-0}" = 1 ]; then
   build "$bdir"
 else
   bdir=build/asan
-  build "$bdir" -DARDEL_SANITIZE=ON
+  build "$bdir" -DARDEL_SANITIZE=ON -DARDEL_BUILD_BENCH=OFF
 fi
 
 # A short run of every fuzz target over its seeds (a clang build of its own);

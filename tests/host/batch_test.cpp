@@ -295,7 +295,13 @@ void BatchTest::pdfIsTheFormsPrint()
     const QString batchPdf = path(tag + QStringLiteral("_batch.pdf"));
     const Result r = runBatch(argsOf(filters) << QStringLiteral("--out") << batchPdf, demoEnvironment());
     QVERIFY2(r.exitCode == 0, qPrintable(r.err));
-    QCOMPARE(r.err, QString());
+    // Only progress lines and the file written (a slow machine or a
+    // sanitizer build gets them).
+    QString messages = r.err;
+    messages.remove(QRegularExpression(QStringLiteral("^ardel_resultado_vendas: \\d+ linhas lidas(, \\d+ páginas escritas)?\n"),
+                                       QRegularExpression::MultilineOption));
+    messages.remove(QStringLiteral("ardel_resultado_vendas: ") + batchPdf + QLatin1Char('\n'));
+    QCOMPARE(messages, QString());
 
     SalesResultRun run;
     SalesLayouts layouts(run);

@@ -728,7 +728,8 @@ void HostTest::refusedRolePasswordLeavesNoSession()
                          "and datname = current_database()";
     const QString waitGone = "sql:do $$ begin for i in 1..100 loop perform pg_stat_clear_snapshot(); "
                              "exit when (" + left + ") = 0; perform pg_sleep(0.05); end loop; end $$";
-    const Run r = runHost(db, steps({call, waitGone, "query:" + left, "state", "unload"}),
+    // --raw-session: the host itself does not enable the role first.
+    const Run r = runHost(db, QStringList{"--raw-session"} + steps({call, waitGone, "query:" + left, "state", "unload"}),
                           {"ARDEL_DB_USER=ardel_demo", "ARDEL_ROLE_PASSWORD=SENHAERRADA0000X"});
     QCOMPARE(r.starting("RESULT Report"), QStringList{"RESULT Report=1"});
     const QStringList shown = r.starting("SHOWN");
