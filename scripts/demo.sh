@@ -142,14 +142,14 @@ done
 read -r variant from to file <<<"$workbook"
 batch=build/demo/host/ardel_resultado_vendas
 if [ -x "$batch" ]; then
-  if "$batch" --variant "$variant" --from "$from" --to "$to" --format xlsx --out "$pdfdir/$file" \
+  if "$batch" --variant "$variant" --from "$from" --to "$to" --warehouse 1 --format xlsx --out "$pdfdir/$file" \
        >"$out/workbook.log" 2>&1 && [ -s "$pdfdir/$file" ]; then
     written+=("$pdfdir/$file|$variant $from-$to, workbook")
   else
-    missing+=("$file: $(grep -v '^\s*$' "$out/workbook.log" | head -1)")
+    missing+=("$file: $(grep -v '^\s*$' "$out/workbook.log" | tail -1)")
   fi
 else
-  missing+=("$file: the workbook export command ($batch) is not built yet")
+  missing+=("$file: the workbook export command ($batch) is not built")
 fi
 
 echo "== running the host program as the demo login ardel_demo"
@@ -183,7 +183,7 @@ if [ "${#written[@]}" -gt 0 ]; then
   echo "Open a PDF with any viewer, e.g.: xdg-open $pdfdir/demonstrativo-analitico-2026-01.pdf"
 fi
 for m in "${missing[@]}"; do
-  echo "not yet available: $m"
+  echo "not written: $m"
 done
 if [ "$keep" = 1 ]; then
   echo "The database keeps running (build/demo/pg): scripts/demo-open.sh opens the host on it again,"
