@@ -5,6 +5,7 @@
 // reason option, the sale-type boxes and a reprint.
 
 #include "tests/reports/sales_result/fixture.h"
+#include "tests/reports/sales_result/printed_lines.h"
 
 #include "printing/engine/displayformat.h"
 #include "printing/engine/report.h"
@@ -19,12 +20,11 @@
 
 using namespace salesfx;
 using namespace ardel::sales_result;
+using namespace printedlines;
 namespace re = reportengine;
 
 namespace {
 
-const double kLeft = 6.35; // the page margin: layouts place from here
-const double kTol = 0.3;   // mm
 const char *M0 = "#,0;-#,0";
 const char *M2 = "#,0.00;-#,0.00";
 const char *M3 = "#,0.000;-#,0.000";
@@ -154,14 +154,6 @@ struct Cell
     bool left = false;
 };
 
-struct Pos
-{
-    int page = 0;
-    double y = 0;
-    bool valid() const { return page > 0; }
-    bool operator<(const Pos &o) const { return page != o.page ? page < o.page : y < o.y - 0.8; }
-};
-
 // A printed line, left to right, against the cells expected on it: the
 // texts, and each cell's aligned edge within the tolerance.
 void checkLine(const pdfwords::Doc &doc, Pos at, const QString &caption, const QVector<Cell> &cells,
@@ -193,41 +185,10 @@ void checkLine(const pdfwords::Doc &doc, Pos at, const QString &caption, const Q
     }
 }
 
-// The lines that start with the given words, in reading order.
-QVector<Pos> linesStarting(const pdfwords::Doc &doc, const QString &start)
-{
-    QVector<Pos> out;
-    for (const pdfwords::Word &w : doc.words) {
-        const Pos here{w.page, w.yMid()};
-        bool seen = false;
-        for (const Pos &p : out)
-            seen = seen || (p.page == here.page && std::abs(p.y - here.y) < 0.8);
-        if (!seen && doc.lineText(w.page, w.yMid()).startsWith(start))
-            out << here;
-    }
-    std::sort(out.begin(), out.end());
-    return out;
-}
-
 // A period of March 2026 with returns and bonuses only.
 FormState returnsState(int variant)
 {
-    FormState st;
-    st.rdgTipoRel = variant;
-    st.cxDataInicial = QDate(2026, 3, 20);
-    st.cxDataFinal = QDate(2026, 3, 22);
-    st.cxDataInicialText = s("20/03/2026");
-    st.cxDataFinalText = s("22/03/2026");
-    st.dbeAlmoxarifado = 1;
-    st.rgMoeda = 0;
-    st.edtFiltrarMoeda = 1;
-    st.txtFiltrarMoeda = s("Real");
-    st.rdjVendas = 0;
-    st.ckbQuebraMotivoDevolucao = true;
-    st.EmpresasCabecalho = s("<Todas>");
-    st.LinhaProdutoCabecalho = s("<Todos>");
-    st.TabelaPrecoCabecalho = s("<Todas>");
-    return st;
+    return periodState(variant, QDate(2026, 3, 20), QDate(2026, 3, 22));
 }
 
 } // namespace

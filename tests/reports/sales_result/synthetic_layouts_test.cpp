@@ -4,6 +4,7 @@
 // out from the statements' period totals).
 
 #include "tests/reports/sales_result/fixture.h"
+#include "tests/reports/sales_result/printed_lines.h"
 
 #include "printing/engine/decimal.h"
 #include "printing/engine/displayformat.h"
@@ -20,12 +21,11 @@
 
 using namespace salesfx;
 using namespace ardel::sales_result;
+using namespace printedlines;
 namespace re = reportengine;
 
 namespace {
 
-const double kLeft = 6.35; // the page margin: layouts place from here
-const double kTol = 0.3;   // mm
 const char *M0 = "#,0;-#,0";
 const char *M2 = "#,0.00;-#,0.00";
 const char *M3 = "#,0.000;-#,0.000";
@@ -72,14 +72,6 @@ struct Cell
     Edge edge = Edge::Right;
 };
 
-struct Pos
-{
-    int page = 0;
-    double y = 0;
-    bool valid() const { return page > 0; }
-    bool operator<(const Pos &o) const { return page != o.page ? page < o.page : y < o.y - 0.8; }
-};
-
 // A printed line, left to right, against the cells expected on it: the
 // texts, and each cell's aligned edge within the tolerance.
 void checkLine(const pdfwords::Doc &doc, Pos at, const QString &caption, const QVector<Cell> &cells,
@@ -116,34 +108,10 @@ void checkLine(const pdfwords::Doc &doc, Pos at, const QString &caption, const Q
     }
 }
 
-// The lines that start with the given words, in reading order, within
-// [from, to) when given.
-QVector<Pos> linesStarting(const pdfwords::Doc &doc, const QString &start, Pos from = {}, Pos to = {})
-{
-    QVector<Pos> out;
-    for (const pdfwords::Word &w : doc.words) {
-        const Pos here{w.page, w.yMid()};
-        if ((from.valid() && here < from) || (to.valid() && !(here < to)))
-            continue;
-        bool seen = false;
-        for (const Pos &p : out)
-            seen = seen || (p.page == here.page && std::abs(p.y - here.y) < 0.8);
-        if (!seen && doc.lineText(w.page, w.yMid()).startsWith(start))
-            out << here;
-    }
-    std::sort(out.begin(), out.end());
-    return out;
-}
-
 Pos lineStarting(const pdfwords::Doc &doc, const QString &start, Pos from = {}, Pos to = {})
 {
     const QVector<Pos> all = linesStarting(doc, start, from, to);
     return all.isEmpty() ? Pos{} : all.first();
-}
-
-QString lineText(const pdfwords::Doc &doc, Pos at)
-{
-    return doc.lineText(at.page, at.y);
 }
 
 // Just under a line: where the search for the next one starts.
@@ -239,22 +207,7 @@ QVector<Cell> returnsSums(const Rows &dev, const std::vector<int> &rows)
 // The state of a synthetic run over March 2026.
 FormState syntheticState(int variant)
 {
-    FormState st;
-    st.rdgTipoRel = variant;
-    st.cxDataInicial = QDate(2026, 3, 1);
-    st.cxDataFinal = QDate(2026, 3, 31);
-    st.cxDataInicialText = s("01/03/2026");
-    st.cxDataFinalText = s("31/03/2026");
-    st.dbeAlmoxarifado = 1;
-    st.rgMoeda = 0;
-    st.edtFiltrarMoeda = 1;
-    st.txtFiltrarMoeda = s("Real");
-    st.rdjVendas = 0;
-    st.ckbQuebraMotivoDevolucao = true;
-    st.EmpresasCabecalho = s("<Todas>");
-    st.LinhaProdutoCabecalho = s("<Todos>");
-    st.TabelaPrecoCabecalho = s("<Todas>");
-    return st;
+    return periodState(variant, QDate(2026, 3, 1), QDate(2026, 3, 31));
 }
 
 // The queries of a run, counting how often each statement is opened.
