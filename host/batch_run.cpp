@@ -296,17 +296,6 @@ void writeCsv(db::Query &q, const QString &path, const std::function<void(int)> 
     f.close();
 }
 
-// The main query of a variant: the one that may hold a year of rows.
-QString variantQuery(int variant)
-{
-    switch (variant) {
-    case 0: return QStringLiteral("Q_Relatorio");
-    case 1: return QStringLiteral("Q_RelatorioSintetico");
-    case 2: return QStringLiteral("Q_RelatorioSinteticoCliente");
-    default: return QStringLiteral("Q_RelatorioSomenteResumo");
-    }
-}
-
 void apply(FormState &s, const Leave &l, const QString &control)
 {
     if (l.box)
@@ -533,23 +522,6 @@ FormState formState(const Request &r)
     return s;
 }
 
-QString mainQueryOf(const QString &layout)
-{
-    static const std::pair<const char *, const char *> map[] = {
-        {sales_result::PPR_ResultadoVenda, "Q_Relatorio"},
-        {sales_result::ppReportDevAnalitico, "Q_Devolucoes"},
-        {sales_result::PPR_ResultadoVendaSintetico, "Q_RelatorioSintetico"},
-        {sales_result::ppReportDevSintetico, "Q_DevolucaoSintetico"},
-        {sales_result::PPR_ResultadoVendaSinteticoCliente, "Q_RelatorioSinteticoCliente"},
-        {sales_result::ppReportDevSinteticoCliente, "Q_DevolucaoSinteticoCliente"},
-        {sales_result::PPR_ResultadoVendaResumo, "Q_RelatorioSomenteResumo"},
-    };
-    for (const auto &[l, q] : map)
-        if (layout.compare(QLatin1String(l), Qt::CaseInsensitive) == 0)
-            return QString::fromLatin1(q);
-    return {};
-}
-
 int run(const Request &r, QTextStream &err)
 {
     auto fail = [&err](int code, const QString &message) {
@@ -562,15 +534,25 @@ int run(const Request &r, QTextStream &err)
         sales_result::SalesResultRun runner;
         // The analytic rows and every variant's rows for a file stream
         // through a cursor; the layouts of the other variants still walk
-        // their (much shorter) results freely.
-        if (r.variant == 0 || r.format != Format::Pdf)
-            runner.query(variantQuery(r.variant)).setForwardOnly(true, r.fetchRows);
+        // their (much shorter) results freely, and the analytic returns
+        // come a day at a time. A file holds only the statement it writes.
+        if (r.format == Format::Pdf) {
+            if (r.variant == 0)
+                runner.query(sales_result::layoutQuery(sales_result::variantLayout(0))).setForwardOnly(true, r.fetchRows);
+        } else {
+            runner.setOpening(sales_result::Opening::MainOnly);
+            for (const bool returnsOnly : {false, true}) {
+                const QString q = sales_result::layoutQuery(sales_result::variantLayout(r.variant, returnsOnly));
+                if (!q.isEmpty())
+                    runner.query(q).setForwardOnly(true, r.fetchRows);
+            }
+        }
         sales_result::SalesLayouts layouts(runner);
         BatchUi ui;
         ChosenLayout chosen;
         runner.execute(s, true, ui, layouts, chosen);
 
-        db::Query &main = runner.query(mainQueryOf(chosen.layout));
+        db::Query &main = runner.query(sales_result::layoutQuery(chosen.layout));
         Progress progress(err, r.quiet);
         FileSwap file(r.out);
         int pages = 0;

@@ -72,7 +72,4 @@ sales_result::FormState formState(const Request &request);
 // Returns the exit code; messages and progress go to err.
 int run(const Request &request, QTextStream &err);
 
-// The query a layout prints from (its main pipeline); empty when unknown.
-QString mainQueryOf(const QString &layout);
-
 } // namespace ardel::batch

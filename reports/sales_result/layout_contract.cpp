@@ -15,6 +15,32 @@ QStringList layoutNames()
             ppReportDevSinteticoCliente};
 }
 
+const std::array<LayoutStatement, 7> layoutStatements{{
+    {PPR_ResultadoVenda, 0, false, "Q_Relatorio"},
+    {ppReportDevAnalitico, 0, true, "Q_Devolucoes"},
+    {PPR_ResultadoVendaSintetico, 1, false, "Q_RelatorioSintetico"},
+    {ppReportDevSintetico, 1, true, "Q_DevolucaoSintetico"},
+    {PPR_ResultadoVendaSinteticoCliente, 2, false, "Q_RelatorioSinteticoCliente"},
+    {ppReportDevSinteticoCliente, 2, true, "Q_DevolucaoSinteticoCliente"},
+    {PPR_ResultadoVendaResumo, 3, false, "Q_RelatorioSomenteResumo"},
+}};
+
+QString layoutQuery(const QString &layout)
+{
+    for (const auto &l : layoutStatements)
+        if (layout.compare(QLatin1String(l.layout), Qt::CaseInsensitive) == 0)
+            return QString::fromLatin1(l.query);
+    return {};
+}
+
+QString variantLayout(int variant, bool returnsOnly)
+{
+    for (const auto &l : layoutStatements)
+        if (l.variant == variant && l.returnsOnly == returnsOnly)
+            return QString::fromLatin1(l.layout);
+    return {};
+}
+
 const std::array<NamedComponent, 7> empresaLabels{{
     {PPR_ResultadoVenda, "ppLabel127"},
     {PPR_ResultadoVendaSintetico, "ppLabel130"},
@@ -121,42 +147,48 @@ bool hasSales(db::Query &relatorio)
 
 } // namespace
 
-QString openVariantQueries(RunContext &ctx)
+QString openVariantQueries(RunContext &ctx, Opening opening)
 {
     const FormState &s = ctx.state();
-    auto open = [&](const char *name) -> db::Query & {
-        return ctx.AbrirConsulta(ctx.query(QString::fromLatin1(name)), s.cxDataInicial, s.cxDataFinal);
+    const int variant = s.rdgTipoRel;
+    const QString own = variantLayout(variant);
+    if (own.isEmpty())
+        throw std::invalid_argument("unknown report variant " + std::to_string(variant));
+    const QString standIn = variantLayout(variant, true);
+    auto open = [&](const QString &name) -> db::Query & {
+        return ctx.AbrirConsulta(ctx.query(name), s.cxDataInicial, s.cxDataFinal);
     };
-    switch (s.rdgTipoRel) {
-    case 0: {
+    const bool print = opening == Opening::Print;
+
+    if (variant == 0) {
         // The analytic layout filters the returns by day while printing: a
         // filter left from the last run would hide the other days.
-        db::Query &dev = ctx.query(QStringLiteral("Q_Devolucoes"));
+        const QString returns = layoutQuery(standIn);
+        db::Query &dev = ctx.query(returns);
         dev.close();
         dev.setFilter(QString());
         dev.setFiltered(false);
-        const bool vendas = hasSales(open("Q_Relatorio"));
-        const bool devolucoes = !open("Q_Devolucoes").isEmpty();
+        db::Query &relatorio = open(layoutQuery(own));
+        const bool vendas = hasSales(relatorio);
+        // Streamed sales take their returns a day at a time (the date footer).
+        const bool allReturns = print && !relatorio.forwardOnly();
+        if (vendas && !allReturns)
+            return own;
+        const bool devolucoes = !open(returns).isEmpty();
         if (vendas)
-            return QString::fromLatin1(PPR_ResultadoVenda);
-        return devolucoes ? QString::fromLatin1(ppReportDevAnalitico) : QString();
+            return own;
+        return devolucoes ? standIn : QString();
     }
-    case 1: {
-        const bool vendas = !open("Q_RelatorioSintetico").isEmpty();
-        open("Q_ResumoFaturamento");
-        if (vendas)
-            return QString::fromLatin1(PPR_ResultadoVendaSintetico);
-        return open("Q_DevolucaoSintetico").isEmpty() ? QString() : QString::fromLatin1(ppReportDevSintetico);
-    }
-    case 2:
-        if (!open("Q_RelatorioSinteticoCliente").isEmpty())
-            return QString::fromLatin1(PPR_ResultadoVendaSinteticoCliente);
-        return open("Q_DevolucaoSinteticoCliente").isEmpty() ? QString()
-                                                              : QString::fromLatin1(ppReportDevSinteticoCliente);
-    case 3:
-        return open("Q_RelatorioSomenteResumo").isEmpty() ? QString() : QString::fromLatin1(PPR_ResultadoVendaResumo);
-    }
-    throw std::invalid_argument("unknown report variant " + std::to_string(s.rdgTipoRel));
+
+    const bool vendas = !open(layoutQuery(own)).isEmpty();
+    // The synthetic layout prints the billing summary beside its sales.
+    if (variant == 1 && print)
+        open(QStringLiteral("Q_ResumoFaturamento"));
+    if (vendas)
+        return own;
+    if (standIn.isEmpty())
+        return {};
+    return open(layoutQuery(standIn)).isEmpty() ? QString() : standIn;
 }
 
 } // namespace ardel::sales_result

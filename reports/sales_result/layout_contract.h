@@ -33,6 +33,24 @@ inline constexpr char ppReportDevSintetico[] = "ppReportDevSintetico";
 inline constexpr char ppReportDevSinteticoCliente[] = "ppReportDevSinteticoCliente";
 QStringList layoutNames(); // in the order above
 
+// The statement a layout prints its rows from (its main pipeline's query),
+// and the variant (rdgTipoRel) whose run chooses the layout: the variant's
+// own when it has sales, else its returns-only stand-in.
+struct LayoutStatement
+{
+    const char *layout;
+    int variant;
+    bool returnsOnly;
+    const char *query;
+};
+extern const std::array<LayoutStatement, 7> layoutStatements;
+// The statement of a layout; empty for an unknown layout.
+QString layoutQuery(const QString &layout);
+// The variant's own layout, or its returns-only stand-in; empty when there
+// is none (the summary-only variant has no stand-in) or for an unknown
+// variant.
+QString variantLayout(int variant, bool returnsOnly = false);
+
 // A label the run captions, and the layout that holds it.
 struct NamedComponent
 {
@@ -93,14 +111,25 @@ public:
     virtual db::Query &AbrirConsulta(db::Query &q, const QDate &dataInicial, const QDate &dataFinal) = 0;
 };
 
+// What a run opens.
+enum class Opening {
+    // What the chosen layout prints from and the run is to open, as the form.
+    Print,
+    // Only the chosen layout's own statement: all a file export writes.
+    MainOnly,
+};
+
 // Opens the variant's queries (state().rdgTipoRel) through ctx for the
 // state's period and names the layout to print: the variant's own, or its
 // returns-only stand-in when it has no sales but has returns (the analytic
 // statement's placeholder rows of days with only returns are no sales).
 // Empty when there is nothing to print. Clears the returns' filter before
-// an analytic run. Throws std::invalid_argument for an unknown variant;
+// an analytic run. An analytic run whose Q_Relatorio reads forward-only
+// leaves Q_Devolucoes closed when there are sales: the date footer then
+// reads each day's returns by itself, so that a long period never holds
+// all of them. Throws std::invalid_argument for an unknown variant;
 // database errors propagate.
-QString openVariantQueries(RunContext &ctx);
+QString openVariantQueries(RunContext &ctx, Opening opening = Opening::Print);
 
 // Where a run sends its chosen layout. The form's own output previews or
 // prints; tests record the choice.

@@ -211,7 +211,7 @@ void SalesResultRun::fillPriceTables(FormUi &ui)
 
 QString SalesResultRun::openVariant(FormUi &ui)
 {
-    const QString layout = openVariantQueries(*this);
+    const QString layout = openVariantQueries(*this, m_opening);
     if (layout.isEmpty())
         noData(ui);
     return layout;

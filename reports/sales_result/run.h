@@ -41,6 +41,10 @@ public:
     // as the run got. Queries opened stay open until the next run.
     void execute(FormState &state, bool print, FormUi &ui, LayoutSet &layouts, ReportOutput &output);
 
+    // What the next runs open beside the variant's main statement (Print
+    // unless set: a file export wants only the statement it writes).
+    void setOpening(Opening opening) { m_opening = opening; }
+
     // The layout the last run handed to the output; empty before the first
     // run and after a run that stopped.
     QString chosenLayout() const { return m_layout; }
@@ -57,6 +61,7 @@ private:
 
     FormState &m_state = QuerySet::state();
     QString m_layout;
+    Opening m_opening = Opening::Print;
 };
 
 } // namespace ardel::sales_result

@@ -176,10 +176,15 @@ void SalesLayouts::installAnalytic(re::Report &r)
         // Printed again for the same date: the values are in place.
         if (data == m_dataDevolucao)
             return;
-        devolucoes.setFiltered(false);
-        devolucoes.setFilter(
-            QStringLiteral("data_faturamento = '%1'").arg(data.toString(QStringLiteral("dd/MM/yyyy"))));
-        devolucoes.setFiltered(true);
+        if (relatorio.forwardOnly()) {
+            // Streamed sales: only the day's returns are held at a time.
+            m_ctx.AbrirConsulta(devolucoes, data, data);
+        } else {
+            devolucoes.setFiltered(false);
+            devolucoes.setFilter(
+                QStringLiteral("data_faturamento = '%1'").arg(data.toString(QStringLiteral("dd/MM/yyyy"))));
+            devolucoes.setFiltered(true);
+        }
         // The day's running totals are complete on its last row; an empty
         // set reads as 0.
         devolucoes.last();

@@ -12,6 +12,7 @@
 #include "reports/sales_result/query_set.h"
 #include "reports/sales_result/sales_layouts.h"
 #include "session/db/connection.h"
+#include "session/db/query.h"
 #include "session/routines.h"
 
 #include <QCommandLineParser>
@@ -87,6 +88,9 @@ int main(int argc, char **argv)
         s.TabelaPrecoCabecalho = QStringLiteral("<Todas>");
 
         QuerySet queries(s);
+        // The analytic rows of a long period stream, as the batch run reads them.
+        if (tipo == 0)
+            queries.query(layoutQuery(variantLayout(tipo))).setForwardOnly(true);
         SalesLayouts layouts(queries);
         const QString name = prepareRun(queries, layouts);
         const QString file = QFileInfo(cli.value(out)).absoluteFilePath();

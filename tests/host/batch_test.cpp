@@ -284,6 +284,9 @@ void BatchTest::pdfIsTheFormsPrint_data()
     QTest::newRow("synthetic, a day of returns only")
         << Filters{.variant = 1, .from = QStringLiteral("04/01/2026"), .to = QStringLiteral("04/01/2026")}
         << QString::fromLatin1(ppReportDevSintetico) << 20;
+    QTest::newRow("analytic, a day of returns only")
+        << Filters{.variant = 0, .from = QStringLiteral("04/01/2026"), .to = QStringLiteral("04/01/2026")}
+        << QString::fromLatin1(ppReportDevAnalitico) << 20;
 }
 
 void BatchTest::pdfIsTheFormsPrint()
@@ -332,6 +335,9 @@ void BatchTest::filesHoldTheStatementsRows_data()
     QTest::newRow("returns only csv")
         << Filters{.variant = 1, .from = QStringLiteral("04/01/2026"), .to = QStringLiteral("04/01/2026")}
         << QStringLiteral("csv") << QStringLiteral("Q_DevolucaoSintetico");
+    QTest::newRow("analytic returns only workbook")
+        << Filters{.variant = 0, .from = QStringLiteral("04/01/2026"), .to = QStringLiteral("04/01/2026")}
+        << QStringLiteral("xlsx") << QStringLiteral("Q_Devolucoes");
 }
 
 void BatchTest::filesHoldTheStatementsRows()

@@ -101,6 +101,52 @@ private slots:
             QCOMPARE(perLayout[n], 1);
     }
 
+    void variantsNameTheirLayoutsAndStatements_data()
+    {
+        QTest::addColumn<int>("variant");
+        QTest::addColumn<bool>("returnsOnly");
+        QTest::addColumn<QString>("layout");
+        QTest::addColumn<QString>("query");
+        QTest::newRow("analytic") << 0 << false << QString(PPR_ResultadoVenda) << QString("Q_Relatorio");
+        QTest::newRow("analytic returns") << 0 << true << QString(ppReportDevAnalitico) << QString("Q_Devolucoes");
+        QTest::newRow("synthetic") << 1 << false << QString(PPR_ResultadoVendaSintetico)
+                                   << QString("Q_RelatorioSintetico");
+        QTest::newRow("synthetic returns") << 1 << true << QString(ppReportDevSintetico)
+                                           << QString("Q_DevolucaoSintetico");
+        QTest::newRow("by client") << 2 << false << QString(PPR_ResultadoVendaSinteticoCliente)
+                                   << QString("Q_RelatorioSinteticoCliente");
+        QTest::newRow("by client returns") << 2 << true << QString(ppReportDevSinteticoCliente)
+                                           << QString("Q_DevolucaoSinteticoCliente");
+        QTest::newRow("summary only") << 3 << false << QString(PPR_ResultadoVendaResumo)
+                                      << QString("Q_RelatorioSomenteResumo");
+        QTest::newRow("summary only has no returns layout") << 3 << true << QString() << QString();
+        QTest::newRow("unknown variant") << 4 << false << QString() << QString();
+        QTest::newRow("negative variant") << -1 << false << QString() << QString();
+    }
+
+    void variantsNameTheirLayoutsAndStatements()
+    {
+        QFETCH(int, variant);
+        QFETCH(bool, returnsOnly);
+        QFETCH(QString, layout);
+        QFETCH(QString, query);
+        QCOMPARE(variantLayout(variant, returnsOnly), layout);
+        QCOMPARE(layoutQuery(layout), query);
+        QCOMPARE(layoutQuery(layout.toUpper()), query); // names compare without case
+    }
+
+    void everyLayoutHasOneStatement()
+    {
+        QStringList named;
+        for (const auto &l : layoutStatements)
+            named << QString::fromLatin1(l.layout);
+        named.sort();
+        QStringList all = layoutNames();
+        all.sort();
+        QCOMPARE(named, all);
+        QCOMPARE(layoutQuery(QStringLiteral("Q_Relatorio")), QString()); // a statement is no layout
+    }
+
     void aMissingComponentIsNamed()
     {
         StubLayouts s;

@@ -643,6 +643,58 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(std::invalid_argument, run.run.query(s("Q_Nenhuma")));
     }
 
+    // A print opens what its layout needs from the run; streamed analytic
+    // sales leave the returns to the date footer; a file export opens only
+    // the statement it writes.
+    void queriesOpenedPerOpening_data()
+    {
+        QTest::addColumn<int>("variant");
+        QTest::addColumn<bool>("mainOnly");
+        QTest::addColumn<bool>("streamed"); // the main statement reads forward-only
+        QTest::addColumn<bool>("vendas");
+        QTest::addColumn<QStringList>("opened");
+        const QStringList rel{s("Q_Relatorio")}, relDev{s("Q_Relatorio"), s("Q_Devolucoes")};
+        QTest::newRow("analytic print") << 0 << false << false << true << relDev;
+        QTest::newRow("analytic print, streamed") << 0 << false << true << true << rel;
+        QTest::newRow("analytic print, streamed, returns only") << 0 << false << true << false << relDev;
+        QTest::newRow("analytic file") << 0 << true << true << true << rel;
+        QTest::newRow("analytic file, returns only") << 0 << true << true << false << relDev;
+        QTest::newRow("synthetic print")
+            << 1 << false << false << true << QStringList{s("Q_RelatorioSintetico"), s("Q_ResumoFaturamento")};
+        QTest::newRow("synthetic file") << 1 << true << true << true << QStringList{s("Q_RelatorioSintetico")};
+        QTest::newRow("synthetic file, returns only")
+            << 1 << true << true << false << QStringList{s("Q_RelatorioSintetico"), s("Q_DevolucaoSintetico")};
+        QTest::newRow("by client file, returns only")
+            << 2 << true << true << false
+            << QStringList{s("Q_RelatorioSinteticoCliente"), s("Q_DevolucaoSinteticoCliente")};
+        QTest::newRow("summary file") << 3 << true << true << true << QStringList{s("Q_RelatorioSomenteResumo")};
+    }
+
+    void queriesOpenedPerOpening()
+    {
+        QFETCH(int, variant);
+        QFETCH(bool, mainOnly);
+        QFETCH(bool, streamed);
+        QFETCH(bool, vendas);
+        QFETCH(QStringList, opened);
+        notes(*m_db, vendas, true);
+        Runner run;
+        run.run.setOpening(mainOnly ? Opening::MainOnly : Opening::Print);
+        if (streamed)
+            run.run.query(layoutQuery(variantLayout(variant))).setForwardOnly(true, 2);
+        FormState f = plainState();
+        f.rdgTipoRel = variant;
+        QVERIFY(run(f));
+        QCOMPARE(run.run.chosenLayout(), variantLayout(variant, !vendas));
+        QStringList active;
+        for (const char *q : {"Q_Relatorio", "Q_Devolucoes", "Q_RelatorioSintetico", "Q_ResumoFaturamento",
+                              "Q_DevolucaoSintetico", "Q_RelatorioSinteticoCliente", "Q_DevolucaoSinteticoCliente",
+                              "Q_RelatorioSomenteResumo", "Q_Total"})
+            if (run.run.query(s(q)).isActive())
+                active << s(q);
+        QCOMPARE(active, opened);
+    }
+
     // The run binds the panel's filters: a converted run reads the same
     // state the layouts will.
     void queriesTakeThePanelsParameters()

@@ -8,6 +8,7 @@
 #include "printing/engine/displayformat.h"
 #include "printing/engine/layoutfile.h"
 #include "printing/engine/report.h"
+#include "printing/query_pipeline.h"
 #include "reports/sales_result/query_set.h"
 #include "reports/sales_result/sales_layouts.h"
 #include "tests/printing/engine/pdfwords.h"
@@ -180,6 +181,7 @@ private slots:
     void reasonOptionOffPrintsNoReasonBands();
     void priceTableColumnSwitch();
     void twoPrintsGiveTheSameWords();
+    void streamedSalesPrintTheSameWords();
     void summaryOnlyLayout();
     void currencyCaptions_data();
     void currencyCaptions();
@@ -267,6 +269,10 @@ void SalesLayoutsTest::everyLayoutLoadsAndTakesTheRunsTexts()
         QCOMPARE(r->page.pageSize(), QSizeF(297, 210));
         QCOMPARE(r->page.marginLeft, 6.35);
         QVERIFY(!r->twoPass); // nothing prints a page count
+        // Its rows come from the statement the runs open for it.
+        const auto *main = dynamic_cast<const ardel::QueryPipeline *>(r->pipeline);
+        QVERIFY2(main, qPrintable(name));
+        QCOMPARE(&main->query(), &queries.query(layoutQuery(name)));
     }
     QVERIFY(!layouts.report(s("PPR_Nada")));
     applyHeaderTexts(layouts, s("5 - 7"), s("10, 20"), s("T1"));
@@ -827,6 +833,41 @@ void SalesLayoutsTest::twoPrintsGiveTheSameWords()
     QCOMPARE(second, first);
     QCOMPARE(queries.requests(s("Q_Total")) - totalsBefore, 2); // reopened by the second run
     QVERIFY(first.size() > 300);
+}
+
+// Sales read forward-only in small blocks, and each day's returns opened
+// by its footer, print the page the whole period's rows print.
+void SalesLayoutsTest::streamedSalesPrintTheSameWords()
+{
+    auto words = [&](bool streamed, const QString &name) {
+        QuerySet queries(analyticState());
+        if (streamed)
+            queries.query(s("Q_Relatorio")).setForwardOnly(true, 3);
+        SalesLayouts layouts(queries);
+        QString layout;
+        const pdfwords::Doc doc = print(queries, layouts, name, &layout);
+        [&] { QCOMPARE(layout, QString::fromLatin1(PPR_ResultadoVenda)); }();
+        ardel::db::Query &dev = queries.query(s("Q_Devolucoes"));
+        if (streamed) {
+            // Left holding the last day alone, unfiltered.
+            [&] {
+                QVERIFY(!dev.filtered());
+                for (dev.first(); !dev.eof(); dev.next())
+                    QCOMPARE(dev.fieldByName(s("data_faturamento")).asDate(), layouts.DataDevolucao());
+            }();
+        }
+        QStringList out;
+        const double footer = doc.find(s("BREVANTA")).first().yMid();
+        for (const auto &w : doc.words)
+            if (std::abs(w.yMid() - footer) > 0.8) // the print time may change minute
+                out << QStringLiteral("%1 %2 %3 %4").arg(w.page).arg(w.xMin, 0, 'f', 2).arg(w.yMin, 0, 'f', 2).arg(w.text);
+        return out;
+    };
+    const QStringList whole = words(false, s("inteiro"));
+    const QStringList streamed = words(true, s("fluxo"));
+    QVERIFY(whole.size() > 300);
+    QVERIFY(whole.join(u'\n').contains(s("Devoluções")));
+    QCOMPARE(streamed, whole);
 }
 
 void SalesLayoutsTest::summaryOnlyLayout()
