@@ -6,6 +6,8 @@
 #    statements, layout, PDF) against the sum of its floors (the plain
 #    aggregate scan of the month plus plain QPainter drawing the same words
 #    on as many pages); goal <= 2 x;
+#  - where June's time goes per variant (batch_profile, when built): the
+#    session set-up, layouts, run and printing, each statement alone;
 #  - peak memory of the analytic statement to CSV and to PDF for June and
 #    for the whole year: flat when it does not grow with the period.
 set -euo pipefail
@@ -55,6 +57,15 @@ for i in 0 1 2 3; do
   [ "$verdict" = OK ] || status=1
   printf '%-10s %6s %9s %9s %9s %9s %7s %s\n' "$v" "$pages" "$best" "$stmt" "$painter" "$floors" "$ratio" "$verdict"
 done
+
+profile="$build_dir/bench/batch_run/batch_profile"
+if [ -x "$profile" ]; then
+  echo "== where June's time goes (seconds; program start: $(measure "$batch" --help 2>/dev/null | tail -1 | cut -d' ' -f1))"
+  for i in 0 1 2 3; do
+    echo "-- ${variants[$i]}"
+    "$profile" "$i" 01/06/2026 30/06/2026
+  done
+fi
 
 echo "== peak memory of the analytic statement (KiB)"
 printf '%-6s %-6s %10s %10s\n' format period seconds peak
