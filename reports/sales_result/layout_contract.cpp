@@ -170,14 +170,12 @@ QString openVariantQueries(RunContext &ctx, Opening opening)
         dev.setFiltered(false);
         db::Query &relatorio = open(layoutQuery(own));
         const bool vendas = hasSales(relatorio);
-        // Streamed sales take their returns a day at a time (the date footer).
-        const bool allReturns = print && !relatorio.forwardOnly();
-        if (vendas && !allReturns)
+        // Streamed sales leave the returns to the date footer, a day at a
+        // time; a file writes the sales alone.
+        if (vendas && (!print || relatorio.forwardOnly()))
             return own;
         const bool devolucoes = !open(returns).isEmpty();
-        if (vendas)
-            return own;
-        return devolucoes ? standIn : QString();
+        return vendas ? own : devolucoes ? standIn : QString();
     }
 
     const bool vendas = !open(layoutQuery(own)).isEmpty();
