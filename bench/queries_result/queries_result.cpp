@@ -1,4 +1,4 @@
-// queries_result [conninfo]
+// queries_result [conninfo [month|year|both [statement...]]]
 // Times every report statement for a one-month and a one-year period
 // against floors measured in the same run:
 //  - scan: one plain aggregate scan of the billing view over the same period
@@ -18,6 +18,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QStringList>
 
 #include <algorithm>
 #include <cstdio>
@@ -133,8 +134,16 @@ int main(int argc, char **argv)
         timeFloor(periods[1].from, periods[1].to);
         std::printf("%-6s %-28s %8s %9s %8s %8s %7s %7s\n", "period", "statement", "rows", "seconds", "scan",
                     "shipping", "x scan", "x floor");
+        const QString only = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QStringLiteral("both");
+        QStringList chosen;
+        for (int i = 3; i < argc; ++i)
+            chosen << QString::fromLocal8Bit(argv[i]);
         for (const Period &per : periods) {
+            if (only != QLatin1String("both") && only != QLatin1String(per.name))
+                continue;
             for (const Variant &v : kVariants) {
+                if (!chosen.isEmpty() && !chosen.contains(QLatin1String(v.query)))
+                    continue;
                 double best = 1e30, scan = 1e30, shipping = 1e30;
                 int rows = 0, cols = 0;
                 for (int rep = 0; rep < 3; ++rep) {

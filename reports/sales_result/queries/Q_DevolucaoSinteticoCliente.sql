@@ -22,7 +22,11 @@ l1 AS (
          CASE WHEN l1.um = 0 THEN 0 WHEN l1.um IS NULL THEN NULL WHEN l1.venda_bruta = 0 THEN -COALESCE(l1.frete, 0) ELSE l1.venda_bruta - COALESCE(l1.frete, 0) - (COALESCE(l1.comissao, 0) + COALESCE(l1.icms, 0) + COALESCE(l1.pis_cofins, 0) + COALESCE(l1.despesas_acessorias, 0)) END AS n
     FROM l1 l1
 ),
-l3 AS (SELECT l2.* FROM l2),
+-- sorted for the grouping, in the final order as far as it goes: a hash table
+-- of these groups outgrows memory, and the last sort then only finishes them
+l3 AS (SELECT l2.* FROM l2
+   ORDER BY descricao_tipo, motivo_devolucao_bo, descricao_cliente, codigo_produto, numero_tabela, descricao_produto,
+            unidade, tipo_devolucao, codigo_indice, cifra_conversao, codigo_pais_empresa, moeda_nacional),
 g AS (
   SELECT codigo_produto,
          descricao_produto,
@@ -41,18 +45,8 @@ g AS (
          sum(pis_cofins) AS pc, sum(desconto) AS dsc, sum(despesas_acessorias) AS da,
          sum(despesa_fixa) AS df, sum(custo_total) AS ct, sum(n) AS n
     FROM l3
-   GROUP BY codigo_produto,
-            descricao_produto,
-            unidade,
-            tipo_devolucao,
-            descricao_tipo,
-            cifra_conversao,
-            codigo_pais_empresa,
-            moeda_nacional,
-            codigo_indice,
-            motivo_devolucao_bo,
-            numero_tabela,
-            descricao_cliente
+   GROUP BY descricao_tipo, motivo_devolucao_bo, descricao_cliente, codigo_produto, numero_tabela, descricao_produto,
+            unidade, tipo_devolucao, codigo_indice, cifra_conversao, codigo_pais_empresa, moeda_nacional
 ), grp AS (
   SELECT g.motivo_devolucao_bo, g.descricao_produto, g.cifra_conversao, g.unidade, g.tipo_devolucao, g.descricao_tipo,
          g.codigo_pais_empresa, g.moeda_nacional, g.codigo_indice, g.numero_tabela, g.descricao_cliente,

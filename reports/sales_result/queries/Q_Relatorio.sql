@@ -1,10 +1,10 @@
 /*PRG# 8906*/
---#define materialized MATERIALIZED
+--#define materialized NOT MATERIALIZED
 --#define client_column descricao_cliente
 WITH
---#include setup currency=currency_lookup
+--#include setup currency=currency_grouped
 --#include cost_ranges
-src AS MATERIALIZED (
+sales AS MATERIALIZED (
   SELECT rvf.operacao_categoria,
          concat(to_char(rvf.codigo_empresa, '09'), ' - ', rvf.razao_social_empresa) AS empresa,
          CAST(date_trunc('day', rvf.data_faturamento) AS timestamp) AS data_faturamento,
@@ -48,6 +48,13 @@ src AS MATERIALIZED (
      --#include filters_sale v=rvf
      --#include filters_client_kind v=rvf
      AND (CAST(:codigo_cliente AS numeric) = 0 OR COALESCE(rvf.codigo_cliente, 0) = CAST(:codigo_cliente AS numeric))
+),
+sales_days AS (
+  SELECT DISTINCT data_faturamento, codigo_indice FROM sales
+),
+--#include payment_terms_of notes=sales
+src AS (
+  SELECT * FROM sales
   UNION ALL
   SELECT NULL AS operacao_categoria,
          concat(to_char(rvf.codigo_empresa, '09'), ' - ', rvf.razao_social_empresa) AS empresa,
@@ -67,18 +74,13 @@ src AS MATERIALIZED (
      AND (CAST(:codigo_cliente AS numeric) = 0 OR COALESCE(rvf.codigo_cliente, 0) = CAST(:codigo_cliente AS numeric))
      AND COALESCE(rvf.situacao_nota, ' ') NOT IN ('C', 'R')
      AND rvf.operacao_categoria IN ('B', 'D')
+     -- a day without sales in the note's currency: the rows above hold
+     -- exactly the filtered sales, so they answer it without a second scan
      AND NOT EXISTS (
-         SELECT 1 FROM ardel_ven.v_relacao_faturamento v2
-          WHERE date_trunc('day', v2.data_faturamento) = date_trunc('day', rvf.data_faturamento)
-            --#include filters v=v2
-            --#include filters_sale v=v2
-            --#include filters_client_kind v=v2
-            AND v2.codigo_indice = rvf.codigo_indice
-            AND (CAST(:sequencial_pedido AS numeric) = 0 OR COALESCE(v2.sequencial_pedido, 0) = CAST(:sequencial_pedido AS numeric))
-              AND (CAST(:codigo_cliente AS numeric) = 0 OR COALESCE(v2.codigo_cliente, 0) = CAST(:codigo_cliente AS numeric))
-              )
+         SELECT 1 FROM sales_days s
+          WHERE s.data_faturamento = CAST(date_trunc('day', rvf.data_faturamento) AS timestamp)
+            AND s.codigo_indice = rvf.codigo_indice)
 ),
---#include payment_terms
 l1 AS (
   SELECT s.*,
          prz.prazo,
@@ -91,7 +93,11 @@ l1 AS (
          round(l1.custo * l1.um, 4) AS custo_total,
          CASE WHEN l1.um = 0 THEN 0 WHEN l1.um IS NULL THEN NULL WHEN l1.venda_bruta = 0 THEN -COALESCE(l1.frete, 0) ELSE l1.venda_bruta - COALESCE(l1.frete, 0) - (COALESCE(l1.comissao, 0) + COALESCE(l1.icms, 0) + COALESCE(l1.pis_cofins, 0) + COALESCE(l1.stipi, 0) + COALESCE(l1.desconto, 0) + COALESCE(l1.despesas_acessorias, 0)) END AS n
     FROM l1 l1
-   ORDER BY l1.data_faturamento, l1.codigo_representante, l1.empresa, l1.codigo_produto, l1.unidade, l1.descricao_cliente, l1.nome_representante, l1.descricao_produto, l1.p_data_final, l1.p_data_inicial, l1.operacao_categoria, l1.cifra_conversao, l1.numero_nota_fiscal, l1.serie_nota_fiscal, l1.codigo_pais_empresa, l1.moeda_nacional, l1.codigo_indice, l1.numero_tabela
+   -- sorted for the grouping: a hash table of these groups outgrows memory
+   ORDER BY l1.data_faturamento, l1.nome_representante, l1.codigo_representante, l1.descricao_produto, l1.empresa,
+            l1.codigo_produto, l1.unidade, l1.descricao_cliente, l1.p_data_final, l1.p_data_inicial,
+            l1.operacao_categoria, l1.cifra_conversao, l1.numero_nota_fiscal, l1.serie_nota_fiscal,
+            l1.codigo_pais_empresa, l1.moeda_nacional, l1.codigo_indice, l1.numero_tabela
 ),
 g AS (
   SELECT data_faturamento,
@@ -119,13 +125,13 @@ g AS (
          sum(prazo) AS prazo_s, count(prazo) AS prazo_c
     FROM l2
    GROUP BY data_faturamento,
+            nome_representante,
             codigo_representante,
+            descricao_produto,
             empresa,
             codigo_produto,
             unidade,
             descricao_cliente,
-            nome_representante,
-            descricao_produto,
             p_data_final,
             p_data_inicial,
             operacao_categoria,
@@ -147,37 +153,50 @@ g AS (
          CASE WHEN g.u = 0 THEN 0 ELSE round(g.dsc / g.u, 2) END AS dsc_pu
     FROM g
 ), g3 AS (
+  -- grouped by sorting in the windows' order: their sort then finds its input
+  -- already in order, and the final sort only finishes each agent's day
   SELECT g2.*, round(g2.vl, 2) AS vl2 FROM g2
+   ORDER BY data_faturamento, nome_representante, codigo_representante, descricao_produto, empresa,
+            codigo_produto, unidade, descricao_cliente, p_data_final, p_data_inicial
+),
+-- period totals in one pass over the groups: a window over all rows would
+-- keep every wide row in its buffer (and on disk for a year)
+t AS (
+  SELECT sum(q) AS g_q, sum(w) AS g_w, sum(u) AS g_u, sum(vb) AS g_vb, sum(df) AS g_df, sum(fr) AS g_fr,
+         sum(round(com, 3)) AS g_com, sum(icms) AS g_icms, sum(stipi) AS g_stipi, sum(pc) AS g_pc,
+         sum(dsc) AS g_dsc, sum(da) AS g_da, sum(vl) AS g_vl, sum(vl2) AS g_vl2, sum(ct) AS g_ct,
+         sum(prazo_s) AS g_prazo_s, sum(prazo_c) AS g_prazo_c
+    FROM g3
 ), w AS (
-  SELECT g3.*,
-         sum(q) OVER wa AS a_q, sum(q) OVER wd AS d_q, sum(q) OVER wg AS g_q,
-         sum(w) OVER wa AS a_w, sum(w) OVER wd AS d_w, sum(w) OVER wg AS g_w,
-         sum(u) OVER wa AS a_u, sum(u) OVER wd AS d_u, sum(u) OVER wg AS g_u,
-         sum(vb) OVER wa AS a_vb, sum(vb) OVER wd AS d_vb, sum(vb) OVER wg AS g_vb,
-         sum(df) OVER wg AS g_df,
-         sum(fr) OVER wa AS a_fr, sum(fr) OVER wd AS d_fr, sum(fr) OVER wg AS g_fr,
-         sum(round(com, 2)) OVER wa AS a_com, sum(round(com, 3)) OVER wd AS d_com, sum(round(com, 3)) OVER wg AS g_com,
-         sum(icms) OVER wa AS a_icms, sum(icms) OVER wd AS d_icms, sum(icms) OVER wg AS g_icms,
-         sum(stipi) OVER wa AS a_stipi, sum(stipi) OVER wd AS d_stipi, sum(stipi) OVER wg AS g_stipi,
-         sum(pc) OVER wa AS a_pc, sum(pc) OVER wd AS d_pc, sum(pc) OVER wg AS g_pc,
-         sum(dsc) OVER wa AS a_dsc, sum(dsc) OVER wd AS d_dsc, sum(dsc) OVER wg AS g_dsc,
-         sum(da) OVER wa AS a_da, sum(da) OVER wd AS d_da, sum(da) OVER wg AS g_da,
+  SELECT g3.*, t.*,
+         sum(q) OVER wa AS a_q, sum(q) OVER wd AS d_q,
+         sum(w) OVER wa AS a_w, sum(w) OVER wd AS d_w,
+         sum(u) OVER wa AS a_u, sum(u) OVER wd AS d_u,
+         sum(vb) OVER wa AS a_vb, sum(vb) OVER wd AS d_vb,
+         sum(fr) OVER wa AS a_fr, sum(fr) OVER wd AS d_fr,
+         sum(round(com, 2)) OVER wa AS a_com, sum(round(com, 3)) OVER wd AS d_com,
+         sum(icms) OVER wa AS a_icms, sum(icms) OVER wd AS d_icms,
+         sum(stipi) OVER wa AS a_stipi, sum(stipi) OVER wd AS d_stipi,
+         sum(pc) OVER wa AS a_pc, sum(pc) OVER wd AS d_pc,
+         sum(dsc) OVER wa AS a_dsc, sum(dsc) OVER wd AS d_dsc,
+         sum(da) OVER wa AS a_da, sum(da) OVER wd AS d_da,
          avg(fr) OVER wa AS a_fr_avg, avg(com_pu) OVER wa AS a_com_pu, avg(icms_pu) OVER wa AS a_icms_pu,
          avg(pc_pu) OVER wa AS a_pc_pu, avg(dsc_pu) OVER wa AS a_dsc_pu,
-         sum(vl) OVER wa AS a_vl, sum(vl) OVER wd AS d_vl, sum(vl) OVER wg AS g_vl,
-         sum(vl2) OVER wd AS d_vl2, sum(vl2) OVER wg AS g_vl2,
-         sum(ct) OVER wa AS a_ct, sum(ct) OVER wd AS d_ct, sum(ct) OVER wg AS g_ct,
+         sum(vl) OVER wa AS a_vl, sum(vl) OVER wd AS d_vl,
+         sum(vl2) OVER wd AS d_vl2,
+         sum(ct) OVER wa AS a_ct, sum(ct) OVER wd AS d_ct,
          sum(vl2 - ct) OVER wa AS a_apur,
          sum(prazo_s) OVER wp AS p_prazo_s, sum(prazo_c) OVER wp AS p_prazo_c,
          sum(prazo_s) OVER wa AS a_prazo_s, sum(prazo_c) OVER wa AS a_prazo_c,
-         sum(prazo_s) OVER wd AS d_prazo_s, sum(prazo_c) OVER wd AS d_prazo_c,
-         sum(prazo_s) OVER wg AS g_prazo_s, sum(prazo_c) OVER wg AS g_prazo_c
+         sum(prazo_s) OVER wd AS d_prazo_s, sum(prazo_c) OVER wd AS d_prazo_c
     FROM g3
-  WINDOW wa AS (PARTITION BY data_faturamento, codigo_representante),
+   CROSS JOIN t
+  -- the agent's name depends on its code, so naming it changes no partition;
+  -- it lets one sort serve the three windows and begin the final order
+  WINDOW wa AS (PARTITION BY data_faturamento, nome_representante, codigo_representante),
          wd AS (PARTITION BY data_faturamento),
-         wg AS (),
-         wp AS (PARTITION BY data_faturamento, codigo_representante, empresa, codigo_produto, unidade,
-                descricao_cliente, nome_representante, descricao_produto, p_data_final, p_data_inicial)
+         wp AS (PARTITION BY data_faturamento, nome_representante, codigo_representante, descricao_produto,
+                empresa, codigo_produto, unidade, descricao_cliente, p_data_final, p_data_inicial)
 ), r AS (
   SELECT w.*,
          round(w.a_vb, w.rm) AS vb_a, round(w.d_vb, w.rm) AS vb_d, round(w.g_vb, w.rm) AS vb_g,
