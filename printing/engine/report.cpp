@@ -584,13 +584,16 @@ private:
                     }
             }
             keepHeadingsWithFirstRow(r, level);
+            const size_t early = keptWithHeaders(r, level);
+            if (early < G)
+                pushBuffer();
             for (size_t g = level; g < G; ++g) {
                 Group &grp = *groups[g];
                 grp.m_currentKey = cur[g];
                 for (DBCalc *c : calcs)
                     if (c->resetGroup == &grp)
                         c->reset();
-                if (grp.keepTogether)
+                if (grp.keepTogether && g != early)
                     pushBuffer();
                 printBand(r, grp.m_header, x0);
                 if (p)
@@ -631,6 +634,23 @@ private:
         if (r.m_summary)
             printBand(r, *r.m_summary, x0);
         m_ctx.report = saved;
+    }
+
+    // The first group kept together below headers that start with it takes
+    // them into its buffer, so that a header is not left alone at the foot
+    // of a page when its first kept group moves on; G when there is none.
+    // Headers that reprint on every page are left out: the new page repeats
+    // them anyway.
+    size_t keptWithHeaders(Report &r, size_t level) const
+    {
+        auto &groups = r.m_groups;
+        for (size_t g = level; g < groups.size(); ++g) {
+            if (groups[g]->keepTogether)
+                return g > level ? g : groups.size();
+            if (groups[g]->reprintHeader)
+                return groups.size();
+        }
+        return groups.size();
     }
 
     // Column headings are not left alone at the foot of a page: when the

@@ -223,6 +223,71 @@ private slots:
         QCOMPARE(doc.find(QStringLiteral("Página:")).size(), 1);
     }
 
+    // An outer header whose first kept-together group moves to the next page
+    // goes along with it, instead of staying alone at the foot of the page;
+    // a header that reprints on every page keeps its place.
+    void outerHeaderFollowsItsFirstKeptGroup_data()
+    {
+        QTest::addColumn<bool>("reprint");
+        QTest::newRow("plain header") << false;
+        QTest::newRow("reprinted header") << true;
+    }
+
+    void outerHeaderFollowsItsFirstKeptGroup()
+    {
+        QFETCH(bool, reprint);
+        // Type 1: reasons A and B; type 2: reason C; 30 lines of 5 mm each.
+        MemoryPipeline p({{u"tipo"_s, FieldKind::Number}, {u"motivo"_s, FieldKind::Text}, {u"texto"_s, FieldKind::Text}});
+        const QList<std::pair<int, QString>> reasons = {{1, u"A"_s}, {1, u"B"_s}, {2, u"C"_s}};
+        for (const auto &[tipo, motivo] : reasons)
+            for (int n = 1; n <= 30; ++n)
+                p.addRow({tipo, motivo, u"Linha %1-%2"_s.arg(motivo).arg(n)});
+        Report r;
+        r.pipeline = &p;
+        pageFrame(r, QStringLiteral("Itens"));
+        Group &tipo = r.addGroup(QStringLiteral("tipo"));
+        tipo.reprintHeader = reprint;
+        tipo.header().height = 6;
+        label(tipo.header(), QStringLiteral("Tipo"), 0, 1, 20, 8, true);
+        field(tipo.header(), &p, QStringLiteral("tipo"), 20, 1, 10, {}, Align::Left);
+        Group &motivo = r.addGroup(QStringLiteral("motivo"));
+        motivo.keepTogether = true;
+        motivo.header().height = 6;
+        label(motivo.header(), QStringLiteral("Motivo"), 10, 1, 20, 8, true);
+        field(motivo.header(), &p, QStringLiteral("motivo"), 30, 1, 10, {}, Align::Left);
+        motivo.footer().height = 5;
+        label(motivo.footer(), QStringLiteral("Fim"), 10, 0, 20, 7, true);
+        r.detail().height = 5;
+        field(r.detail(), &p, QStringLiteral("texto"), 20, 0, 60, {}, Align::Left);
+        // A reason takes 161 mm of a 266.3 mm page body: A on page 1, B on
+        // page 2, and C, after the second type's header, does not fit under B.
+        r.writePdf(pdf(QStringLiteral("orphan")));
+        const auto doc = pdfwords::read(pdf(QStringLiteral("orphan")));
+        auto pageOf = [&](const QString &line) {
+            for (const auto &w : doc.find(line.section(u' ', 0, 0)))
+                if (doc.lineText(w.page, w.yMid()) == line)
+                    return w.page;
+            return 0;
+        };
+        QCOMPARE(pageOf(u"Motivo A"_s), 1);
+        QCOMPARE(pageOf(u"Motivo B"_s), 2);
+        QCOMPARE(pageOf(u"Motivo C"_s), 3);
+        QCOMPARE(doc.pageCount(), 3);
+        // The second type's header sits right above its first reason, on
+        // the page that reason starts; a reprinted one also stays where it
+        // started, as the new page repeats it anyway.
+        QList<int> typePages;
+        for (const auto &w : doc.find(QStringLiteral("Tipo")))
+            if (doc.lineText(w.page, w.yMid()) == QLatin1String("Tipo 2"))
+                typePages << w.page;
+        const QList<int> expected = reprint ? QList<int>{2, 3} : QList<int>{3};
+        QCOMPARE(typePages, expected);
+        const auto tipo2 = doc.find(QStringLiteral("Tipo"), 3).first();
+        const auto c = doc.find(QStringLiteral("Motivo"), 3).first();
+        QVERIFY(tipo2.yMax <= c.yMin + 0.01);
+        QVERIFY(c.yMin - tipo2.yMax < 3);
+    }
+
     // A group kept together that does not fit in what is left of a page
     // starts on the next one; without the setting it is split.
     void groupKeptTogetherMovesToNextPage_data()
