@@ -59,6 +59,11 @@ l1 AS (
 l3 AS (
   SELECT l2.*
     FROM l2
+   -- sorted for the grouping: a month's hash table of these groups outgrows
+   -- memory and spills; a year's sort spills too, but the month is the
+   -- common run
+   ORDER BY descricao_cliente, codigo_produto, descricao_produto, cifra_conversao, unidade, p_data_final,
+            p_data_inicial, codigo_pais_empresa, moeda_nacional, codigo_indice, numero_tabela
 ), g AS (
   SELECT /*PRG# 8906*/
          descricao_cliente,
