@@ -8,6 +8,7 @@
 #include "printing/engine/report.h"
 #include "reports/sales_result/form_state.h"
 #include "reports/sales_result/header_captions.h"
+#include "reports/sales_result/layout_parts_p.h"
 #include "session/db/query.h"
 
 #include <stdexcept>
@@ -15,6 +16,8 @@
 namespace ardel::sales_result {
 
 namespace re = reportengine;
+using layout_parts::band;
+using layout_parts::component;
 
 namespace {
 
@@ -42,20 +45,6 @@ const ReturnsOnlyParts kReturnsOnly[] = {
      "ppLblMatrizDevSinteticoCliente", "ppLblMoedaDevSinteticoCliente", "ppTxtMoedaDevSinteticoCliente",
      "myCheckBox7", "myCheckBox8", "ppGroupFooterBand10", "ppLabel659", "Q_DevolucaoSinteticoCliente"},
 };
-
-template<class T> T &component(re::Report &r, const char *name)
-{
-    if (auto *c = r.findAs<T>(QString::fromLatin1(name)))
-        return *c;
-    throw std::logic_error("component " + std::string(name) + " not found in " + r.name.toStdString());
-}
-
-re::Band &band(re::Report &r, const char *name)
-{
-    if (auto *b = r.findBand(QString::fromLatin1(name)))
-        return *b;
-    throw std::logic_error("band " + std::string(name) + " not found in " + r.name.toStdString());
-}
 
 } // namespace
 

@@ -8,6 +8,7 @@
 #include "reports/sales_result/query_catalog.h"
 #include "reports/sales_result/report_params.h"
 #include "reports/sales_result/synthetic_layouts.h"
+#include "reports/sales_result/layout_parts_p.h"
 #include "session/db/query.h"
 
 #include <QFile>
@@ -23,6 +24,8 @@ static void initLayoutResources()
 namespace ardel::sales_result {
 
 namespace re = reportengine;
+using layout_parts::band;
+using layout_parts::component;
 
 namespace {
 
@@ -37,20 +40,6 @@ const std::pair<const char *, const char *> kPipelines[] = {
     {"ppBDETotal", "Q_Total"},
     {"ppResumoFaturamento", "Q_ResumoFaturamento"},
 };
-
-template <class T> T &component(re::Report &r, const char *name)
-{
-    if (auto *c = r.findAs<T>(QString::fromLatin1(name)))
-        return *c;
-    throw std::logic_error("component " + std::string(name) + " not found in " + r.name.toStdString());
-}
-
-re::Band &band(re::Report &r, const char *name)
-{
-    if (auto *b = r.findBand(QString::fromLatin1(name)))
-        return *b;
-    throw std::logic_error("band " + std::string(name) + " not found in " + r.name.toStdString());
-}
 
 } // namespace
 
