@@ -4,10 +4,14 @@
 // layout tests: where a line is, the lines that start with given words, and
 // the form state of a plain run over a period.
 
+#include "printing/engine/decimal.h"
+#include "printing/engine/displayformat.h"
 #include "reports/sales_result/form_state.h"
 #include "tests/printing/engine/pdfwords.h"
 
 #include <QDate>
+#include <QStringList>
+#include <QTest>
 
 #include <algorithm>
 #include <cmath>
@@ -16,6 +20,37 @@ namespace printedlines {
 
 inline constexpr double kLeft = 6.35; // the page margin: layouts place from here
 inline constexpr double kTol = 0.3;   // mm
+
+// The layouts' number masks.
+inline const char *const M0 = "#,0;-#,0";
+inline const char *const M2 = "#,0.00;-#,0.00";
+inline const char *const M3 = "#,0.000;-#,0.000";
+
+inline QString s(const char *t)
+{
+    return QString::fromUtf8(t);
+}
+
+// An expected value as a number: a null ("<null>" in the fixture's rows)
+// adds nothing to a total, as in the report's own sums.
+inline reportengine::Decimal dec(const QString &v)
+{
+    return v == QLatin1String("<null>") ? reportengine::Decimal() : reportengine::Decimal::fromString(v);
+}
+
+// A value as printed in a mask, or plain without one.
+inline QString fmt(const reportengine::Decimal &d, const char *format)
+{
+    return format ? reportengine::NumberFormat(QString::fromLatin1(format)).format(d) : reportengine::plainNumberText(d);
+}
+
+// A null prints nothing.
+inline QString fmt(const QString &value, const char *format)
+{
+    if (value == QLatin1String("<null>"))
+        return {};
+    return fmt(dec(value), format);
+}
 
 // Where a line is printed: page and vertical middle (mm).
 struct Pos
@@ -70,6 +105,55 @@ inline ardel::sales_result::FormState periodState(int variant, QDate from, QDate
     st.LinhaProdutoCabecalho = QStringLiteral("<Todos>");
     st.TabelaPrecoCabecalho = QStringLiteral("<Todas>");
     return st;
+}
+
+enum class Edge { Right, Left, Center };
+
+// A printed cell: its text and where it is aligned (mm from the margin).
+struct Cell
+{
+    QString text;
+    double at;
+    Edge edge = Edge::Right;
+};
+
+// A printed line, left to right, against the cells expected on it: the
+// texts, and each cell's aligned edge within the tolerance.
+inline void checkLine(const pdfwords::Doc &doc, Pos at, const QString &caption, const QVector<Cell> &cells,
+                      const QString &what)
+{
+    QVERIFY2(at.valid(), qPrintable(what));
+    const QVector<pdfwords::Word> words = doc.lineAt(at.page, at.y);
+    QStringList expected, printed;
+    for (const pdfwords::Word &w : words)
+        printed << w.text;
+    if (!caption.isEmpty())
+        expected << caption;
+    for (const Cell &c : cells)
+        if (!c.text.isEmpty())
+            expected << c.text;
+    QVERIFY2(printed.join(u' ') == expected.join(u' '),
+             qPrintable(QStringLiteral("%1:\n  printed  %2\n  expected %3")
+                            .arg(what, printed.join(u' '), expected.join(u' '))));
+    int k = caption.isEmpty() ? 0 : int(caption.count(u' ') + 1);
+    for (const Cell &c : cells) {
+        if (c.text.isEmpty())
+            continue;
+        const int n = int(c.text.count(u' ') + 1);
+        const pdfwords::Word &first = words[k], &last = words[k + n - 1];
+        k += n;
+        const double got = c.edge == Edge::Left    ? first.xMin
+                           : c.edge == Edge::Right ? last.xMax
+                                                   : (first.xMin + last.xMax) / 2;
+        QVERIFY2(std::abs(got - (kLeft + c.at)) <= kTol,
+                 qPrintable(QStringLiteral("%1: '%2' at %3, expected %4").arg(what, c.text).arg(got - kLeft).arg(c.at)));
+    }
+}
+
+inline void checkLine(const pdfwords::Doc &doc, Pos at, const QString &caption, const QVector<Cell> &cells,
+                      const char *what)
+{
+    checkLine(doc, at, caption, cells, QString::fromUtf8(what));
 }
 
 } // namespace printedlines

@@ -25,28 +25,6 @@ namespace re = reportengine;
 
 namespace {
 
-const char *M0 = "#,0;-#,0";
-const char *M2 = "#,0.00;-#,0.00";
-const char *M3 = "#,0.000;-#,0.000";
-
-QString s(const char *t)
-{
-    return QString::fromUtf8(t);
-}
-
-QString fmt(const QString &value, const char *format)
-{
-    if (value == QLatin1String("<null>"))
-        return {};
-    const re::Decimal d = re::Decimal::fromString(value);
-    return format ? re::NumberFormat(QString::fromLatin1(format)).format(d) : re::plainNumberText(d);
-}
-
-QString fmt(const re::Decimal &value, const char *format)
-{
-    return re::NumberFormat(QString::fromLatin1(format)).format(value);
-}
-
 struct Col
 {
     double left, width;
@@ -146,44 +124,6 @@ const struct
              {"DESPESAS_ACESSORIAS", "DESPESAS_ACESSORIAS", M2, false},
              {"VENDA_LIQUIDA", "TOTAL_VENDA_LIQUIDA", M2, false},
              {"CUSTO_TOTAL", "CUSTO_TOTAL", M2, false}};
-
-struct Cell
-{
-    QString text;
-    double edge;
-    bool left = false;
-};
-
-// A printed line, left to right, against the cells expected on it: the
-// texts, and each cell's aligned edge within the tolerance.
-void checkLine(const pdfwords::Doc &doc, Pos at, const QString &caption, const QVector<Cell> &cells,
-               const QString &what)
-{
-    QVERIFY2(at.valid(), qPrintable(what));
-    const QVector<pdfwords::Word> words = doc.lineAt(at.page, at.y);
-    QStringList expectedText, printedText;
-    for (const pdfwords::Word &w : words)
-        printedText << w.text;
-    if (!caption.isEmpty())
-        expectedText << caption;
-    for (const Cell &c : cells)
-        if (!c.text.isEmpty())
-            expectedText << c.text;
-    QVERIFY2(printedText.join(u' ') == expectedText.join(u' '),
-             qPrintable(what + QStringLiteral(": '%1' printed, '%2' expected")
-                                   .arg(printedText.join(u' '), expectedText.join(u' '))));
-    int k = caption.isEmpty() ? 0 : int(caption.count(u' ') + 1);
-    for (const Cell &c : cells) {
-        if (c.text.isEmpty())
-            continue;
-        const int n = int(c.text.count(u' ') + 1);
-        const pdfwords::Word &first = words[k], &last = words[k + n - 1];
-        k += n;
-        const double got = c.left ? first.xMin : last.xMax;
-        QVERIFY2(std::abs(got - (kLeft + c.edge)) <= kTol,
-                 qPrintable(QStringLiteral("%1: '%2' at %3, expected %4").arg(what, c.text).arg(got - kLeft).arg(c.edge)));
-    }
-}
 
 // A period of March 2026 with returns and bonuses only.
 FormState returnsState(int variant)
@@ -416,7 +356,7 @@ void ReturnsLayoutsTest::placesEveryColumnAndFigure()
         const Pos at = next(code + u' ');
         inOrder(at, code);
         QVector<Cell> cells{{code, right("CODIGO_PRODUTO")},
-                            {dev.v(r, "DESCRICAO_PRODUTO"), lay.cols.at(s("DESCRICAO_PRODUTO")).left, true}};
+                            {dev.v(r, "DESCRICAO_PRODUTO"), lay.cols.at(s("DESCRICAO_PRODUTO")).left, Edge::Left}};
         for (const auto &d : kDetail)
             cells << Cell{d.format ? fmt(dev.v(r, d.field), d.format) : dev.v(r, d.field), right(d.field)};
         checkLine(doc, at, QString(), cells, QStringLiteral("line %1").arg(lineNo++));

@@ -25,43 +25,10 @@ namespace re = reportengine;
 
 namespace {
 
-const char *M0 = "#,0;-#,0";
-const char *M2 = "#,0.00;-#,0.00";
-const char *M3 = "#,0.000;-#,0.000";
-
-QString s(const char *t)
-{
-    return QString::fromUtf8(t);
-}
-
-QString fmt(const QString &value, const char *format)
-{
-    if (value == QLatin1String("<null>"))
-        return {};
-    const re::Decimal d = re::Decimal::fromString(value);
-    return format ? re::NumberFormat(QString::fromLatin1(format)).format(d) : re::plainNumberText(d);
-}
-
-// An expected cell as a number: a null adds nothing to a total, as in the
-// report's own sums.
-re::Decimal num(const QString &value)
-{
-    return value == QLatin1String("<null>") ? re::Decimal() : re::Decimal::fromString(value);
-}
-
 QString fmt(double value, const char *format)
 {
     return re::NumberFormat(QString::fromLatin1(format)).format(re::Decimal::fromDouble(value));
 }
-
-// A printed cell: its text and the edge it is aligned to (mm from the
-// band's left; right edge unless left is set).
-struct Cell
-{
-    QString text;
-    double edge;
-    bool left = false;
-};
 
 // The column of the sales grid: left edge and width.
 struct Col
@@ -98,38 +65,6 @@ const std::map<QString, Col> kReturns = {
     {s("CUSTO"), {233.9, 10.6}},
     {s("CUSTO_TOTAL"), {245.3, 15.9}},
 };
-
-// Compares a printed line, left to right, with the cells expected on it:
-// the texts, and each cell's aligned edge within the tolerance.
-void checkLine(const pdfwords::Doc &doc, Pos at, const QString &caption, const QVector<Cell> &cells,
-               const char *what)
-{
-    QVERIFY2(at.valid(), what);
-    QVector<pdfwords::Word> words = doc.lineAt(at.page, at.y);
-    QStringList expectedText, printedText;
-    for (const pdfwords::Word &w : words)
-        printedText << w.text;
-    if (!caption.isEmpty())
-        expectedText << caption;
-    for (const Cell &c : cells)
-        if (!c.text.isEmpty())
-            expectedText << c.text;
-    QCOMPARE_EQ(printedText.join(u' '), expectedText.join(u' '));
-    int k = caption.isEmpty() ? 0 : int(caption.count(u' ') + 1);
-    for (const Cell &c : cells) {
-        if (c.text.isEmpty())
-            continue;
-        const int n = int(c.text.count(u' ') + 1);
-        const pdfwords::Word &first = words[k], &last = words[k + n - 1];
-        k += n;
-        const double got = c.left ? first.xMin : last.xMax;
-        QVERIFY2(std::abs(got - (kLeft + c.edge)) <= kTol,
-                 qPrintable(QStringLiteral("%1: '%2' at %3, expected %4")
-                                .arg(QLatin1String(what), c.text)
-                                .arg(got - kLeft)
-                                .arg(c.edge)));
-    }
-}
 
 Pos lineStarting(const pdfwords::Doc &doc, const QString &start, int nth = 0)
 {
@@ -523,7 +458,7 @@ void SalesLayoutsTest::analyticFiguresAreTheStatements()
                     first << w.text;
             }
         QCOMPARE(all.join(u' '), desc);
-        cells << Cell{first.join(u' '), 10.6, true};
+        cells << Cell{first.join(u' '), 10.6, Edge::Left};
         for (const auto &d : detail)
             cells << Cell{d.format || d.col == 9 ? fmt(rel.v(i, d.field), d.format) : rel.v(i, d.field),
                           kGrid.at(d.col).right()};
@@ -653,7 +588,7 @@ void SalesLayoutsTest::analyticFiguresAreTheStatements()
         QVERIFY2(seenReturns[code] < rows.size(), qPrintable(code));
         const Pos y = rows[seenReturns[code]++];
         QVector<Cell> cells{{code, kReturns.at(s("CODIGO_PRODUTO")).right()},
-                            {dev.v(r, "DESCRICAO_PRODUTO"), kReturns.at(s("DESCRICAO_PRODUTO")).left, true}};
+                            {dev.v(r, "DESCRICAO_PRODUTO"), kReturns.at(s("DESCRICAO_PRODUTO")).left, Edge::Left}};
         const struct
         {
             const char *field, *format;
@@ -686,9 +621,9 @@ void SalesLayoutsTest::analyticFiguresAreTheStatements()
     // The sub-report's summary: the sums over the date's returns.
     re::Decimal qt, ps, vb;
     for (int r = 0; r < dev.size(); ++r) {
-        qt += num(dev.v(r, "QUANTIDADE"));
-        ps += num(dev.v(r, "PESO"));
-        vb += num(dev.v(r, "VENDA_BRUTA"));
+        qt += dec(dev.v(r, "QUANTIDADE"));
+        ps += dec(dev.v(r, "PESO"));
+        vb += dec(dev.v(r, "VENDA_BRUTA"));
     }
     const Pos sumAt = lineStarting(doc, s("Total Devoluções/Bonificações:"));
     QVERIFY(sumAt.valid());
@@ -907,7 +842,7 @@ void SalesLayoutsTest::summaryOnlyLayout()
         for (int c = 0; c < 13; ++c) {
             expected << fmt(res.v(i, cols[c].field), cols[c].format);
             if (c < 12)
-                sums[size_t(c)] += num(res.v(i, cols[c].field));
+                sums[size_t(c)] += dec(res.v(i, cols[c].field));
         }
         const Pos y = lineStarting(doc, res.v(i, "DESCRICAO_LINHA") + u' ');
         QVERIFY2(y.valid(), qPrintable(res.v(i, "DESCRICAO_LINHA")));

@@ -26,32 +26,7 @@ namespace re = reportengine;
 
 namespace {
 
-const char *M0 = "#,0;-#,0";
-const char *M2 = "#,0.00;-#,0.00";
-const char *M3 = "#,0.000;-#,0.000";
 const char *PC = "0.00 %";
-
-QString s(const char *t)
-{
-    return QString::fromUtf8(t);
-}
-
-re::Decimal dec(const QString &v)
-{
-    return v == QLatin1String("<null>") ? re::Decimal() : re::Decimal::fromString(v);
-}
-
-QString fmt(const re::Decimal &d, const char *format)
-{
-    return format ? re::NumberFormat(QString::fromLatin1(format)).format(d) : re::plainNumberText(d);
-}
-
-QString fmt(const QString &value, const char *format)
-{
-    if (value == QLatin1String("<null>"))
-        return {};
-    return fmt(dec(value), format);
-}
 
 // A detail cell as printed: numbers in the column's format, the currency
 // symbol as it is.
@@ -60,52 +35,6 @@ QString text(const Rows &rows, int row, const char *field, const char *format)
     if (QLatin1String(field) == QLatin1String("CIFRA_CONVERSAO"))
         return rows.v(row, field);
     return fmt(rows.v(row, field), format);
-}
-
-enum class Edge { Right, Left, Center };
-
-// A printed cell: its text and where it is aligned (mm from the margin).
-struct Cell
-{
-    QString text;
-    double at;
-    Edge edge = Edge::Right;
-};
-
-// A printed line, left to right, against the cells expected on it: the
-// texts, and each cell's aligned edge within the tolerance.
-void checkLine(const pdfwords::Doc &doc, Pos at, const QString &caption, const QVector<Cell> &cells,
-               const char *what)
-{
-    QVERIFY2(at.valid(), what);
-    const QVector<pdfwords::Word> words = doc.lineAt(at.page, at.y);
-    QStringList expected, printed;
-    for (const pdfwords::Word &w : words)
-        printed << w.text;
-    if (!caption.isEmpty())
-        expected << caption;
-    for (const Cell &c : cells)
-        if (!c.text.isEmpty())
-            expected << c.text;
-    QVERIFY2(printed.join(u' ') == expected.join(u' '),
-             qPrintable(QStringLiteral("%1:\n  printed  %2\n  expected %3")
-                            .arg(QLatin1String(what), printed.join(u' '), expected.join(u' '))));
-    int k = caption.isEmpty() ? 0 : int(caption.count(u' ') + 1);
-    for (const Cell &c : cells) {
-        if (c.text.isEmpty())
-            continue;
-        const int n = int(c.text.count(u' ') + 1);
-        const pdfwords::Word &first = words[k], &last = words[k + n - 1];
-        k += n;
-        const double got = c.edge == Edge::Left    ? first.xMin
-                           : c.edge == Edge::Right ? last.xMax
-                                                   : (first.xMin + last.xMax) / 2;
-        QVERIFY2(std::abs(got - (kLeft + c.at)) <= kTol,
-                 qPrintable(QStringLiteral("%1: '%2' at %3, expected %4")
-                                .arg(QLatin1String(what), c.text)
-                                .arg(got - kLeft)
-                                .arg(c.at)));
-    }
 }
 
 Pos lineStarting(const pdfwords::Doc &doc, const QString &start, Pos from = {}, Pos to = {})
