@@ -5,6 +5,7 @@
 // reason option, the sale-type boxes and a reprint.
 
 #include "tests/reports/sales_result/fixture.h"
+#include "tests/reports/sales_result/layout_test_base.h"
 #include "tests/reports/sales_result/printed_lines.h"
 
 #include "printing/engine/displayformat.h"
@@ -133,28 +134,12 @@ FormState returnsState(int variant)
 
 } // namespace
 
-class ReturnsLayoutsTest : public QObject
+class ReturnsLayoutsTest : public LayoutTestBase
 {
     Q_OBJECT
 
 private:
     std::unique_ptr<Db> m_db;
-    QTemporaryDir m_dir;
-
-    QString pdf(const QString &name) const
-    {
-        const QString keep = qEnvironmentVariable("LAYOUT_TEST_OUT");
-        return (keep.isEmpty() ? m_dir.path() : keep) + u'/' + name + QStringLiteral(".pdf");
-    }
-
-    pdfwords::Doc print(QuerySet &queries, SalesLayouts &layouts, const QString &name, QString *layout = nullptr)
-    {
-        const QString chosen = prepareRun(queries, layouts);
-        if (layout)
-            *layout = chosen;
-        layouts.report(chosen)->writePdf(pdf(name));
-        return pdfwords::read(pdf(name));
-    }
 
 private slots:
     void initTestCase();

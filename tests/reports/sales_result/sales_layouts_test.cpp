@@ -3,6 +3,7 @@
 // on the page is the statements' figure.
 
 #include "tests/reports/sales_result/fixture.h"
+#include "tests/reports/sales_result/layout_test_base.h"
 #include "tests/reports/sales_result/printed_lines.h"
 
 #include "printing/engine/displayformat.h"
@@ -80,30 +81,12 @@ FormState analyticState()
 
 } // namespace
 
-class SalesLayoutsTest : public QObject
+class SalesLayoutsTest : public LayoutTestBase
 {
     Q_OBJECT
 
 private:
     std::unique_ptr<Db> m_db;
-    QTemporaryDir m_dir;
-
-    QString pdf(const QString &name) const
-    {
-        const QString keep = qEnvironmentVariable("LAYOUT_TEST_OUT");
-        return (keep.isEmpty() ? m_dir.path() : keep) + u'/' + name + QStringLiteral(".pdf");
-    }
-
-    // Prints the run of a state and reads it back.
-    pdfwords::Doc print(QuerySet &queries, SalesLayouts &layouts, const QString &name,
-                        QString *layout = nullptr)
-    {
-        const QString chosen = prepareRun(queries, layouts);
-        if (layout)
-            *layout = chosen;
-        layouts.report(chosen)->writePdf(pdf(name));
-        return pdfwords::read(pdf(name));
-    }
 
 private slots:
     void initTestCase();

@@ -4,6 +4,7 @@
 // out from the statements' period totals).
 
 #include "tests/reports/sales_result/fixture.h"
+#include "tests/reports/sales_result/layout_test_base.h"
 #include "tests/reports/sales_result/printed_lines.h"
 
 #include "printing/engine/decimal.h"
@@ -176,28 +177,12 @@ const char *salesOf(int variant)
 
 } // namespace
 
-class SyntheticLayoutsTest : public QObject
+class SyntheticLayoutsTest : public LayoutTestBase
 {
     Q_OBJECT
 
 private:
     std::unique_ptr<Db> m_db;
-    QTemporaryDir m_dir;
-
-    QString pdf(const QString &name) const
-    {
-        const QString keep = qEnvironmentVariable("LAYOUT_TEST_OUT");
-        return (keep.isEmpty() ? m_dir.path() : keep) + u'/' + name + QStringLiteral(".pdf");
-    }
-
-    pdfwords::Doc print(QuerySet &queries, SalesLayouts &layouts, const QString &name, QString *layout = nullptr)
-    {
-        const QString chosen = prepareRun(queries, layouts);
-        if (layout)
-            *layout = chosen;
-        layouts.report(chosen)->writePdf(pdf(name));
-        return pdfwords::read(pdf(name));
-    }
 
     // The net line the statements give: the period's sales less its returns.
     QVector<Cell> netLine(const Rows &sales, const Rows &dev, bool byClient)
