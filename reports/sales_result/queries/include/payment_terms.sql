@@ -2,7 +2,7 @@
 -- titles (the join below keeps the notes that made it into src).
 prz AS (
   SELECT rtr.sequencial_nota_saida AS nota,
-         avg(round(EXTRACT(EPOCH FROM tr.data_vencimento_original - tr.data_emissao) / 86400)) AS prazo
+--#include payment_term
     FROM ardel_ven.nota_saida n
     JOIN ardel_fin.relacionamento_titulo_receber rtr ON rtr.sequencial_nota_saida = n.sequencial_nota_saida
     JOIN ardel_fin.titulo_receber tr ON tr.sequencial_titulo_receber = rtr.sequencial_titulo_receber

@@ -2,7 +2,7 @@
 -- driven by those notes, a month reads only their titles.
 prz AS (
   SELECT rtr.sequencial_nota_saida AS nota,
-         avg(round(EXTRACT(EPOCH FROM tr.data_vencimento_original - tr.data_emissao) / 86400)) AS prazo
+--#include payment_term
     FROM ardel_fin.relacionamento_titulo_receber rtr
     JOIN ardel_fin.titulo_receber tr ON tr.sequencial_titulo_receber = rtr.sequencial_titulo_receber
    WHERE rtr.sequencial_nota_saida IN (SELECT s.nota FROM ${notes} s)
