@@ -38,26 +38,95 @@ const QStringList &names()
 
 using Values = QHash<QString, QString>;
 
-QString expand(const QString &text, const QString &origin, Values values, QStringList &chain)
+// Every ${key} of line takes its value; origin and what name the line in
+// the message of a key without one.
+QString substituteOnce(const QString &line, const Values &values, const QString &origin, const QString &what)
 {
     static const QRegularExpression key(QStringLiteral("\\$\\{([A-Za-z_][A-Za-z0-9_]*)\\}"));
+    QString filled;
+    qsizetype at = 0;
+    for (auto it = key.globalMatch(line); it.hasNext();) {
+        const auto m = it.next();
+        const QString k = m.captured(1);
+        if (!values.contains(k))
+            throw std::runtime_error(what.toStdString() + " in " + origin.toStdString() + ": no value for ${" +
+                                     k.toStdString() + "}");
+        filled += QStringView(line).mid(at, m.capturedStart() - at);
+        filled += values.value(k);
+        at = m.capturedEnd();
+    }
+    filled += QStringView(line).mid(at);
+    return filled;
+}
+
+// A value may itself name keys (a rule built on a condition): filled again
+// until none is left, a few levels deep at most.
+QString substitute(const QString &line, const Values &values, const QString &origin, const QString &what)
+{
+    QString filled = line;
+    for (int depth = 0; filled.contains(QLatin1String("${")); ++depth) {
+        if (depth == 8)
+            throw std::runtime_error(what.toStdString() + " in " + origin.toStdString() +
+                                     ": values name each other without end");
+        const QString next = substituteOnce(filled, values, origin, what);
+        if (next == filled)
+            break;
+        filled = next;
+    }
+    return filled;
+}
+
+QString readInclude(const QString &name, const QString &origin)
+{
+    QFile f(QStringLiteral(":/sales_result/queries/include/%1.sql").arg(name));
+    if (name.isEmpty() || !f.open(QIODevice::ReadOnly))
+        throw std::invalid_argument("unknown include '" + name.toStdString() + "' in " + origin.toStdString());
+    return QString::fromUtf8(f.readAll());
+}
+
+void define(const QString &marker, Values &values)
+{
+    const QString rest = marker.mid(9).trimmed();
+    const qsizetype sp = rest.indexOf(QLatin1Char(' '));
+    values.insert(sp < 0 ? rest : rest.left(sp), sp < 0 ? QString() : rest.mid(sp + 1).trimmed());
+}
+
+bool isDefine(const QString &t)
+{
+    return t == QLatin1String("--#define") || t.startsWith(QLatin1String("--#define "));
+}
+
+QString expand(const QString &text, const QString &origin, Values values, QStringList &chain)
+{
     QString out;
     out.reserve(text.size());
     const QStringList lines = text.split(QLatin1Char('\n'));
     for (qsizetype li = 0; li < lines.size(); ++li) {
-        const QString &line = lines[li];
+        const QString raw = lines[li].trimmed();
+        // A define's value is taken as it stands, so that a value may name a
+        // key that the text defines later (an include's own defaults).
+        const QString &line =
+            isDefine(raw) ? lines[li] : substitute(lines[li], values, origin, QStringLiteral("a line"));
         const QString t = line.trimmed();
-        if (t == QLatin1String("--#define") || t.startsWith(QLatin1String("--#define "))) {
-            const QString rest = t.mid(9).trimmed();
-            const qsizetype sp = rest.indexOf(QLatin1Char(' '));
-            values.insert(sp < 0 ? rest : rest.left(sp), sp < 0 ? QString() : rest.mid(sp + 1).trimmed());
+        if (isDefine(t)) {
+            define(t, values);
+        } else if (t.startsWith(QLatin1String("--#import "))) {
+            // Values shared by several statements (rules written once): the
+            // file holds defines and comments only.
+            const QString name = t.mid(10).trimmed();
+            const QStringList defs = readInclude(name, origin).split(QLatin1Char('\n'));
+            for (const QString &d : defs) {
+                const QString dt = d.trimmed();
+                if (isDefine(dt))
+                    define(dt, values);
+                else if (!dt.isEmpty() && !dt.startsWith(QLatin1String("--")))
+                    throw std::runtime_error("import '" + name.toStdString() + "' in " + origin.toStdString() +
+                                             ": holds more than defines");
+            }
         } else if (t.startsWith(QLatin1String("--#include "))) {
             const QStringList words = t.mid(11).split(QLatin1Char(' '), Qt::SkipEmptyParts);
             const QString name = words.value(0);
-            QFile f(QStringLiteral(":/sales_result/queries/include/%1.sql").arg(name));
-            if (name.isEmpty() || !f.open(QIODevice::ReadOnly))
-                throw std::invalid_argument("unknown include '" + name.toStdString() + "' in " +
-                                            origin.toStdString());
+            const QString body = readInclude(name, origin);
             if (chain.contains(name))
                 throw std::runtime_error("include '" + name.toStdString() + "' names itself through " +
                                          chain.join(QLatin1String(" > ")).toStdString());
@@ -69,20 +138,8 @@ QString expand(const QString &text, const QString &origin, Values values, QStrin
                                              ": '" + words[w].toStdString() + "' is not key=value");
                 local.insert(words[w].left(eq), words[w].mid(eq + 1));
             }
-            QString body = QString::fromUtf8(f.readAll());
-            QString filled;
-            qsizetype at = 0;
-            for (auto it = key.globalMatch(body); it.hasNext();) {
-                const auto m = it.next();
-                const QString k = m.captured(1);
-                if (!local.contains(k))
-                    throw std::runtime_error("include '" + name.toStdString() + "' in " + origin.toStdString() +
-                                             ": no value for ${" + k.toStdString() + "}");
-                filled += QStringView(body).mid(at, m.capturedStart() - at);
-                filled += local.value(k);
-                at = m.capturedEnd();
-            }
-            filled += QStringView(body).mid(at);
+            QString filled =
+                substitute(body, local, origin, QStringLiteral("include '%1'").arg(name));
             if (filled.endsWith(QLatin1Char('\n')))
                 filled.chop(1);
             chain.append(name);

@@ -19,17 +19,25 @@ QStringList queryNames();
 QString querySql(const QString &name);
 
 // Splices the shared parts that a statement file names, so that what several
-// statements share (set-up sections, filter blocks, source levels) is written
-// once, under queries/include/. Markers, each on a line of its own:
+// statements share (set-up sections, filter blocks, source levels, rounding
+// rules) is written once, under queries/include/. Markers, each on a line of
+// its own:
 //   --#include NAME [key=value ...]   replaced by include/NAME.sql, in which
 //                                     every ${key} takes its value
 //   --#define key value...           a value (to the end of the line) for
-//                                     the includes below it in the same text
-// Values given on the marker line win over defined ones; an include may hold
-// markers itself and sees the values of the one that named it. origin names
-// the text in messages. Throws std::invalid_argument naming an unknown
-// include and std::runtime_error naming the include and key of a ${key}
-// without a value, or an include that names itself.
+//                                     the lines and includes below it in
+//                                     the same text
+//   --#import NAME                    the defines of include/NAME.sql (a
+//                                     file of defines and comments only),
+//                                     for the lines below it
+// Every ${key} of a line takes its value, a statement's own lines included;
+// a defined value is taken as written, so its own ${key}s take their values
+// where it is used. Values given on the marker line win over defined ones;
+// an include may hold markers itself and sees the values of the one that
+// named it. origin names the text in messages. Throws std::invalid_argument
+// naming an unknown include and std::runtime_error naming the include and
+// key of a ${key} without a value, an import that holds more than defines,
+// or an include that names itself.
 QString expandIncludes(const QString &text, const QString &origin);
 
 // The names of the columns a statement returns (lower case, in order),

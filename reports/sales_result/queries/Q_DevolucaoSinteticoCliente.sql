@@ -1,4 +1,5 @@
 /*PRG# 8906*/
+--#import rounding
 --#define materialized MATERIALIZED
 --#define returns_commission moe.indice_conversao * rvf.comissao
 --#define returns_discount moe.indice_conversao * COALESCE(rvf.desconto_item, 0)
@@ -54,22 +55,22 @@ g AS (
          CASE WHEN g.ct = 0 OR g.u = 0 THEN 0 ELSE round(g.ct / g.u, 4) END AS custo,
          g.ct AS custo_total, g.q AS quantidade, g.w AS peso,
          CASE WHEN g.w = 0 OR g.q = 0 THEN 0 ELSE round(g.w / g.q, 2) END AS peso_medio,
-         CASE WHEN g.vb = 0 OR g.u = 0 THEN 0 ELSE round(g.vb / g.u, CASE WHEN codigo_pais_empresa = 5860 AND codigo_indice = moeda_nacional THEN 0 WHEN codigo_pais_empresa = 5860 AND codigo_indice = 2 THEN 3 ELSE 2 END) END AS preco,
-         round(g.vb, CASE WHEN codigo_pais_empresa = 5860 AND codigo_indice = moeda_nacional THEN 0 ELSE 2 END) AS venda_bruta,
+         CASE WHEN g.vb = 0 OR g.u = 0 THEN 0 ELSE round(g.vb / g.u, ${price_places}) END AS preco,
+         round(g.vb, ${money_places}) AS venda_bruta,
          g.df AS despesa_fixa, g.fr AS frete,
          CASE WHEN COALESCE(g.com, 0) = 0 THEN 0 ELSE round(g.com, 3) END AS comissao,
-         round(g.da, CASE WHEN codigo_pais_empresa = 5860 AND codigo_indice = moeda_nacional THEN 0 ELSE 2 END) AS despesas_acessorias,
-         round(g.icms, CASE WHEN codigo_pais_empresa = 5860 AND codigo_indice = moeda_nacional THEN 0 ELSE 2 END) AS icms,
+         round(g.da, ${money_places}) AS despesas_acessorias,
+         round(g.icms, ${money_places}) AS icms,
          g.stipi, g.pc AS pis_cofins,
-         round(round(g.n, 3), CASE WHEN codigo_pais_empresa = 5860 AND codigo_indice = moeda_nacional THEN 0 ELSE 2 END) AS venda_liquida,
-         round(sum(g.vb) OVER wg, CASE WHEN codigo_pais_empresa = 5860 AND codigo_indice = moeda_nacional THEN 0 ELSE 2 END) AS venda_bruta_geral,
+         round(round(g.n, 3), ${money_places}) AS venda_liquida,
+         round(sum(g.vb) OVER wg, ${money_places}) AS venda_bruta_geral,
          sum(g.fr) OVER wg AS frete_geral,
-         round(sum(round(g.com, 3)) OVER wg, CASE WHEN codigo_pais_empresa = 5860 AND codigo_indice = moeda_nacional THEN 0 ELSE 3 END) AS comissao_geral,
+         round(sum(round(g.com, 3)) OVER wg, ${commission_places}) AS comissao_geral,
          sum(g.icms) OVER wg AS icms_geral,
          sum(g.stipi) OVER wg AS stipi_geral,
          sum(g.pc) OVER wg AS pis_cofins_geral,
          sum(g.da) OVER wg AS despesas_acessorias_geral,
-         g.u, CASE WHEN codigo_pais_empresa = 5860 AND codigo_indice = moeda_nacional THEN 0 ELSE 2 END AS rm, CASE WHEN codigo_pais_empresa = 5860 AND codigo_indice = moeda_nacional THEN 0 ELSE 3 END AS rc
+         g.u, ${money_places} AS rm, ${commission_places} AS rc
     FROM g
   WINDOW wg AS ()
 )

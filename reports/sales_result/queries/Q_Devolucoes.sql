@@ -1,7 +1,8 @@
 /*PRG# 8906*/
+--#import rounding
 --#define materialized MATERIALIZED
 --#define returns_commission moe.indice_conversao * rvf.comissao
---#define returns_discount round(moe.indice_conversao * COALESCE(rvf.desconto_item, 0), CASE WHEN cfg.codigo_pais_empresa = 5860 AND rvf.codigo_indice = cfg.moeda_nacional THEN 0 ELSE 2 END)
+--#define returns_discount round(moe.indice_conversao * COALESCE(rvf.desconto_item, 0), ${item_money_places})
 --#define returns_cost moe.indice_conversao * COALESCE(cmp.custos[width_bucket(rvf.data_faturamento, cmp.inicios)], 0)
 -- the day alone: the analytic date footer filters the returns on the whole
 -- date, and a bonus note keeps its time of day
@@ -62,15 +63,15 @@ g AS (
          COALESCE(CASE WHEN g.ct = 0 OR g.u = 0 THEN 0 ELSE round(g.ct / g.u, 4) END, 0) AS custo,
          g.ct AS custo_total, g.q AS quantidade, g.w AS peso,
          CASE WHEN g.w = 0 OR g.q = 0 THEN 0 ELSE round(g.w / g.q, 2) END AS peso_medio,
-         CASE WHEN g.vb = 0 OR g.u = 0 THEN 0 ELSE round(g.vb / g.u, CASE WHEN codigo_pais_empresa = 5860 AND codigo_indice = moeda_nacional THEN 0 WHEN codigo_pais_empresa = 5860 AND codigo_indice = 2 THEN 3 ELSE 2 END) END AS preco,
-         round(g.vb, CASE WHEN codigo_pais_empresa = 5860 AND codigo_indice = moeda_nacional THEN 0 ELSE 2 END) AS venda_bruta,
+         CASE WHEN g.vb = 0 OR g.u = 0 THEN 0 ELSE round(g.vb / g.u, ${price_places}) END AS preco,
+         round(g.vb, ${money_places}) AS venda_bruta,
          g.df AS despesa_fixa, g.fr AS frete,
-         CASE WHEN COALESCE(g.com, 0) = 0 THEN 0 ELSE round(g.com, CASE WHEN codigo_pais_empresa = 5860 AND codigo_indice = moeda_nacional THEN 0 ELSE 3 END) END AS comissao,
-         round(g.da, CASE WHEN codigo_pais_empresa = 5860 AND codigo_indice = moeda_nacional THEN 0 ELSE 2 END) AS despesas_acessorias,
-         round(g.icms, CASE WHEN codigo_pais_empresa = 5860 AND codigo_indice = moeda_nacional THEN 0 ELSE 2 END) AS icms,
+         CASE WHEN COALESCE(g.com, 0) = 0 THEN 0 ELSE round(g.com, ${commission_places}) END AS comissao,
+         round(g.da, ${money_places}) AS despesas_acessorias,
+         round(g.icms, ${money_places}) AS icms,
          g.stipi, g.pc AS pis_cofins,
-         round(round(g.n, 3), CASE WHEN codigo_pais_empresa = 5860 AND codigo_indice = moeda_nacional THEN 0 ELSE 2 END) AS venda_liquida,
-         g.u, CASE WHEN codigo_pais_empresa = 5860 AND codigo_indice = moeda_nacional THEN 0 ELSE 2 END AS rm, CASE WHEN codigo_pais_empresa = 5860 AND codigo_indice = moeda_nacional THEN 0 ELSE 3 END AS rc
+         round(round(g.n, 3), ${money_places}) AS venda_liquida,
+         g.u, ${money_places} AS rm, ${commission_places} AS rc
     FROM g
   WINDOW wg AS ()
 )

@@ -1,4 +1,5 @@
 /*PRG# 8906*/
+--#import rounding
 --#define materialized NOT MATERIALIZED
 --#define client_column descricao_cliente
 WITH
@@ -23,7 +24,7 @@ sales AS MATERIALIZED (
          CAST(0 AS numeric) AS despesa_fixa,
          moe.indice_conversao * (COALESCE(rvf.icms_st, 0) + COALESCE(rvf.valor_ipi, 0)) AS stipi,
          moe.indice_conversao * (COALESCE(rvf.valor_pis, 0) + COALESCE(rvf.valor_cofins, 0)) AS pis_cofins,
-         round(moe.indice_conversao * COALESCE(rvf.desconto_item, 0), CASE WHEN cfg.codigo_pais_empresa = 5860 AND rvf.codigo_indice = cfg.moeda_nacional THEN 0 ELSE 2 END) AS desconto,
+         round(moe.indice_conversao * COALESCE(rvf.desconto_item, 0), ${item_money_places}) AS desconto,
          moe.indice_conversao * COALESCE(rvf.despesas_acessorias, 0) AS despesas_acessorias,
          moe.indice_conversao * COALESCE(cmp.custos[width_bucket(rvf.data_faturamento, cmp.inicios)], 0) AS custo,
          CAST(:p_data_inicial AS timestamp) AS p_data_inicial,
@@ -144,8 +145,8 @@ g AS (
             numero_tabela
 ), g2 AS (
   SELECT g.*,
-         CASE WHEN codigo_pais_empresa = 5860 AND codigo_indice = moeda_nacional THEN 0 ELSE 2 END AS rm, CASE WHEN codigo_pais_empresa = 5860 AND codigo_indice = moeda_nacional THEN 0 WHEN codigo_pais_empresa = 5860 AND codigo_indice = 2 THEN 3 ELSE 2 END AS rp, CASE WHEN codigo_pais_empresa = 5860 AND codigo_indice = moeda_nacional THEN 0 ELSE 3 END AS rc,
-         round(round(g.n, 3), CASE WHEN codigo_pais_empresa = 5860 AND codigo_indice = moeda_nacional THEN 0 ELSE 2 END) AS vl,
+         ${money_places} AS rm, ${price_places} AS rp, ${commission_places} AS rc,
+         round(round(g.n, 3), ${money_places}) AS vl,
          CASE WHEN g.ct = 0 OR g.u = 0 THEN 0 ELSE round(g.ct / g.u, 4) END AS custo_u,
          CASE WHEN g.u = 0 THEN 0 ELSE round(g.com / g.u, 2) END AS com_pu,
          CASE WHEN g.u = 0 THEN 0 ELSE round(g.icms / g.u, 2) END AS icms_pu,

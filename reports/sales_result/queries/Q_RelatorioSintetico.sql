@@ -1,4 +1,5 @@
 /*PRG# 8906*/
+--#import rounding
 --#define materialized NOT MATERIALIZED
 --#define client_column (SELECT concat(c.codigo_cliente, ' - ', c.razao_social) FROM ardel_fin.cliente c WHERE c.codigo_cliente = CAST(:codigo_cliente AS numeric))
 WITH
@@ -19,7 +20,7 @@ src AS (
          CAST(0 AS numeric) AS despesa_fixa,
          COALESCE(rvf.icms_st, 0) + COALESCE(rvf.valor_ipi, 0) AS st0,
          COALESCE(rvf.valor_pis, 0) + COALESCE(rvf.valor_cofins, 0) AS pc0,
-         round(moe.indice_conversao * COALESCE(rvf.desconto_item, 0), CASE WHEN cfg.codigo_pais_empresa = 5860 AND rvf.codigo_indice = cfg.moeda_nacional THEN 0 ELSE 2 END) AS desconto,
+         round(moe.indice_conversao * COALESCE(rvf.desconto_item, 0), ${item_money_places}) AS desconto,
          COALESCE(rvf.despesas_acessorias, 0) AS da0,
          moe.indice_conversao * COALESCE(cmp.custos[width_bucket(rvf.data_faturamento, cmp.inicios)], 0) AS custo,
          CAST(:p_data_inicial AS timestamp) AS p_data_inicial,
@@ -60,7 +61,7 @@ l1 AS (
 ),
 l3 AS (
   SELECT l2.*,
-         round(round(l2.n, 3), CASE WHEN codigo_pais_empresa = 5860 AND codigo_indice = moeda_nacional THEN 0 ELSE 2 END) AS venda_liquida3
+         round(round(l2.n, 3), ${money_places}) AS venda_liquida3
     FROM l2
 ), g AS (
   SELECT /*PRG# 8906*/
@@ -94,8 +95,8 @@ l3 AS (
             ic
 ), g2 AS (
   SELECT g.*,
-         CASE WHEN codigo_pais_empresa = 5860 AND codigo_indice = moeda_nacional THEN 0 ELSE 2 END AS rm, CASE WHEN codigo_pais_empresa = 5860 AND codigo_indice = moeda_nacional THEN 0 WHEN codigo_pais_empresa = 5860 AND codigo_indice = 2 THEN 3 ELSE 2 END AS rp, CASE WHEN codigo_pais_empresa = 5860 AND codigo_indice = moeda_nacional THEN 0 ELSE 3 END AS rc,
-         round(round(g.n, 3), CASE WHEN codigo_pais_empresa = 5860 AND codigo_indice = moeda_nacional THEN 0 ELSE 2 END) AS vl,
+         ${money_places} AS rm, ${price_places} AS rp, ${commission_places} AS rc,
+         round(round(g.n, 3), ${money_places}) AS vl,
          CASE WHEN g.ct = 0 OR g.u = 0 THEN 0 ELSE round(g.ct / g.u, 4) END AS custo_u
     FROM g
 ), g3 AS (
@@ -117,45 +118,11 @@ l3 AS (
   SELECT w.*, round(w.g_vb, w.rm) AS vb_g, round(w.g_vl2 - w.g_ct, w.rm) AS apur_g
     FROM w
 )
-SELECT /*+ RULE*/
-       p_data_inicial, p_data_final, descricao_produto, cifra_conversao, unidade,
-       codigo_pais_empresa, moeda_nacional, codigo_indice, numero_tabela,
-       CASE WHEN codigo_produto ~ '^ *[0-9]+(\.[0-9]+)? *$' THEN CAST(codigo_produto AS numeric) END AS codigo_produto,
-       custo_u AS custo, ct AS custo_total,
-       q AS quantidade, g_q AS quantidade_geral, w AS peso, g_w AS peso_geral,
-       CASE WHEN w = 0 OR q = 0 THEN 0 ELSE round(w / q, 2) END AS peso_medio,
-       CASE WHEN g_q = 0 THEN 0 ELSE round(g_w / g_q, 2) END AS peso_medio_geral,
-       CASE WHEN vb = 0 OR u = 0 THEN 0 ELSE round(vb / u, rp) END AS preco,
-       round(CASE WHEN (g_u) = 0 THEN 0 ELSE (g_vb) / (g_u) END, rp) AS preco_geral,
-       round(vb, rm) AS venda_bruta, vb_g AS venda_bruta_geral,
-       df AS despesa_fixa, g_df AS despesa_fixa_geral, fr AS frete, g_fr AS frete_geral,
-       CASE WHEN COALESCE(com, 0) = 0 THEN 0 ELSE round(com, rc) END AS comissao,
-       round(g_com, rc) AS comissao_geral,
-       round(icms, rm) AS icms, g_icms AS icms_geral, stipi, g_stipi AS stipi_geral,
-       pc AS pis_cofins, g_pc AS pis_cofins_geral, dsc AS desconto, g_dsc AS desconto_geral,
-       round(da, rm) AS despesas_acessorias, g_da AS desp_acessorias_geral,
-       vl AS venda_liquida,
-       vl3s AS venda_liquida3,
-       CASE WHEN p_prazo_c = 0 THEN 0 ELSE round(p_prazo_s / p_prazo_c) END AS prazo_medio,
-       CASE WHEN g_prazo_c = 0 THEN 0 ELSE round(g_prazo_s / g_prazo_c) END AS prazo_medio_geral,
-       trim(session_user) AS usuario,
---#include filter_columns
---#include filter_columns_kinds
-       CAST(:utiliza_quebra_motivo AS numeric) AS utiliza_quebra_motivo,
-       CASE WHEN vl = 0 THEN 0 ELSE round(round(CASE WHEN (u) = 0 THEN 0 ELSE (vl) / (u) END, 3), rm) END AS venda_liquida1,
-       round(round(CASE WHEN (CASE WHEN unidade = 'KG' OR unidade IS NULL THEN g_w ELSE g_q END) = 0 THEN 0 ELSE (g_vl) / (CASE WHEN unidade = 'KG' OR unidade IS NULL THEN g_w ELSE g_q END) END, 3), rm) AS venda_liquida_geral,
-       round(round(vl, 3), rm) AS total_venda_liquida,
-       round(round(g_vl3s, 3), rm) AS total_venda_liquida_geral,
-       CASE WHEN (CASE WHEN unidade = 'KG' OR unidade IS NULL THEN g_w ELSE g_q END) = 0 THEN 0 ELSE (g_ct) / (CASE WHEN unidade = 'KG' OR unidade IS NULL THEN g_w ELSE g_q END) END AS custo_geral_agente,
-       CASE WHEN (CASE WHEN unidade = 'KG' OR unidade IS NULL THEN g_w ELSE g_q END) = 0 THEN 0 ELSE (g_ct) / (CASE WHEN unidade = 'KG' OR unidade IS NULL THEN g_w ELSE g_q END) END AS custo_geral,
-       g_ct AS custo_total_geral,
-       CASE WHEN ct = 0 THEN 0 ELSE CASE WHEN (g_ct) = 0 THEN 0 ELSE ((vb_g - g_ct) * 100) / (g_ct) END END AS porcentagem_custo,
-       CASE WHEN u = 0 OR vb_g = 0 THEN 0 ELSE g_vl2 / vb_g * 100 END AS perc_liquida,
-       round(vl2 - ct, rm) AS apuracao,
-       apur_g AS apuracao_geral,
-       CASE WHEN (vb_g) = 0 THEN 0 ELSE ((g_vl2 - g_ct) * 100) / (vb_g) END AS perc_margem,
-       round(vl2 - ct - df, rm) AS resultado_liquido,
-       CASE WHEN u = 0 OR vb = 0 THEN 0 ELSE round(vl - ct, 2) / vb * 100 END AS perc_liquido_item,
+--#define client_key
+--#define accessory_total desp_acessorias_geral
+--#define net3_column vl3s AS venda_liquida3,
+--#define net_total g_vl3s
+--#include synthetic_result
        CASE WHEN (vb_g) = 0 THEN 0 ELSE (apur_g * 100) / (vb_g) END AS perc_apuracao_geral
   FROM r
 -- the last keys only break ties, so that a rerun keeps the order

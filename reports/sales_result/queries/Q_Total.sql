@@ -1,8 +1,9 @@
 /*PRG# 8906*/
+--#import rounding
 --#define materialized NOT MATERIALIZED
 -- a return's commission rounded per row; the rest as the returns have them
---#define returns_commission round(moe.indice_conversao * rvf.comissao, CASE WHEN cfg.codigo_pais_empresa = 5860 AND rvf.codigo_indice = cfg.moeda_nacional THEN 0 ELSE 3 END)
---#define returns_discount round(moe.indice_conversao * COALESCE(rvf.desconto_item, 0), CASE WHEN cfg.codigo_pais_empresa = 5860 AND rvf.codigo_indice = cfg.moeda_nacional THEN 0 ELSE 2 END)
+--#define returns_commission round(moe.indice_conversao * rvf.comissao, ${item_commission_places})
+--#define returns_discount round(moe.indice_conversao * COALESCE(rvf.desconto_item, 0), ${item_money_places})
 --#define returns_cost moe.indice_conversao * COALESCE(cmp.custos[width_bucket(rvf.data_faturamento, cmp.inicios)], 0)
 --#define returns_extra
 WITH
@@ -25,7 +26,7 @@ l1 AS (
     FROM l1 l1
 ),
 r AS (
-  SELECT l2.*, CASE WHEN codigo_pais_empresa = 5860 AND codigo_indice = moeda_nacional THEN 0 ELSE 2 END AS rm, CASE WHEN codigo_pais_empresa = 5860 AND codigo_indice = moeda_nacional THEN 0 WHEN codigo_pais_empresa = 5860 AND codigo_indice = 2 THEN 3 ELSE 2 END AS rp FROM l2
+  SELECT l2.*, ${money_places} AS rm, ${price_places} AS rp FROM l2
 ), d AS (
   SELECT COALESCE(sum(round(custo_total, rm)), 0) AS custo_total_geral,
          COALESCE(sum(quantidade), 0) AS quantidade_geral,

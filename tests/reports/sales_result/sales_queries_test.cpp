@@ -204,6 +204,19 @@ void SalesQueriesTest::includes_data()
     QTest::newRow("unknown include") << s("SELECT 1\n--#include filtros_antigos\n") << s("filtros_antigos") << true;
     QTest::newRow("no value") << s("--#include filters\n") << s("'filters' in Q_Teste: no value for ${v}") << true;
     QTest::newRow("not key=value") << s("--#include filters rvf\n") << s("'rvf' is not key=value") << true;
+    QTest::newRow("imported rule in the statement's own line")
+        << s("--#import rounding\nSELECT round(x, ${money_places})\n")
+        << s("SELECT round(x, CASE WHEN codigo_pais_empresa = 5860 AND codigo_indice = moeda_nacional THEN 0 ELSE 2 END)")
+        << false;
+    QTest::newRow("imported rule inside an include's value")
+        << s("--#import rounding\n--#define v round(y, ${item_commission_places})\n--#include filters\n")
+        << s("round(y, CASE WHEN cfg.codigo_pais_empresa = 5860 AND rvf.codigo_indice = cfg.moeda_nacional THEN 0 ELSE 3 END)")
+        << false;
+    QTest::newRow("own line without a value") << s("SELECT ${money_places}\n") << s("no value for ${money_places}")
+                                              << true;
+    QTest::newRow("import of more than defines") << s("--#import filters\n") << s("holds more than defines") << true;
+    QTest::newRow("values naming each other") << s("--#define a ${b}\n--#define b ${a}\nSELECT ${a}\n")
+                                              << s("without end") << true;
 }
 
 void SalesQueriesTest::includes()

@@ -1,0 +1,13 @@
+-- The rounding places, for every statement. A company of country 5860 keeps
+-- no decimals in its national currency, whose amounts have none; otherwise
+-- money keeps 2 places, commissions 3, and prices 2 (3 for such a company's
+-- currency 2). The plain forms read a grouped row's codigo_pais_empresa,
+-- moeda_nacional and codigo_indice; the item_ forms read the configuration
+-- row cfg and the note item rvf.
+--#define national_currency codigo_pais_empresa = 5860 AND codigo_indice = moeda_nacional
+--#define money_places CASE WHEN ${national_currency} THEN 0 ELSE 2 END
+--#define price_places CASE WHEN ${national_currency} THEN 0 WHEN codigo_pais_empresa = 5860 AND codigo_indice = 2 THEN 3 ELSE 2 END
+--#define commission_places CASE WHEN ${national_currency} THEN 0 ELSE 3 END
+--#define item_national_currency cfg.codigo_pais_empresa = 5860 AND rvf.codigo_indice = cfg.moeda_nacional
+--#define item_money_places CASE WHEN ${item_national_currency} THEN 0 ELSE 2 END
+--#define item_commission_places CASE WHEN ${item_national_currency} THEN 0 ELSE 3 END

@@ -1,0 +1,45 @@
+-- The result columns the synthetic statements share, up to the item's
+-- margin percentage; each statement ends the list with its own. Values:
+-- client_key (the by-client statement's key column, with its comma, or
+-- nothing), accessory_total (the name of the period's accessory expenses),
+-- net3_column (the synthetic statement's sum of item nets, with its comma,
+-- or nothing) and net_total (the sum the period's net sale is read from).
+SELECT /*+ RULE*/
+       p_data_inicial, p_data_final, ${client_key} descricao_produto, cifra_conversao, unidade,
+       codigo_pais_empresa, moeda_nacional, codigo_indice, numero_tabela,
+       CASE WHEN codigo_produto ~ '^ *[0-9]+(\.[0-9]+)? *$' THEN CAST(codigo_produto AS numeric) END AS codigo_produto,
+       custo_u AS custo, ct AS custo_total,
+       q AS quantidade, g_q AS quantidade_geral, w AS peso, g_w AS peso_geral,
+       CASE WHEN w = 0 OR q = 0 THEN 0 ELSE round(w / q, 2) END AS peso_medio,
+       CASE WHEN g_q = 0 THEN 0 ELSE round(g_w / g_q, 2) END AS peso_medio_geral,
+       CASE WHEN vb = 0 OR u = 0 THEN 0 ELSE round(vb / u, rp) END AS preco,
+       round(CASE WHEN (g_u) = 0 THEN 0 ELSE (g_vb) / (g_u) END, rp) AS preco_geral,
+       round(vb, rm) AS venda_bruta, vb_g AS venda_bruta_geral,
+       df AS despesa_fixa, g_df AS despesa_fixa_geral, fr AS frete, g_fr AS frete_geral,
+       CASE WHEN COALESCE(com, 0) = 0 THEN 0 ELSE round(com, rc) END AS comissao,
+       round(g_com, rc) AS comissao_geral,
+       round(icms, rm) AS icms, g_icms AS icms_geral, stipi, g_stipi AS stipi_geral,
+       pc AS pis_cofins, g_pc AS pis_cofins_geral, dsc AS desconto, g_dsc AS desconto_geral,
+       round(da, rm) AS despesas_acessorias, g_da AS ${accessory_total},
+       vl AS venda_liquida,
+       ${net3_column}
+       CASE WHEN p_prazo_c = 0 THEN 0 ELSE round(p_prazo_s / p_prazo_c) END AS prazo_medio,
+       CASE WHEN g_prazo_c = 0 THEN 0 ELSE round(g_prazo_s / g_prazo_c) END AS prazo_medio_geral,
+       trim(session_user) AS usuario,
+--#include filter_columns
+--#include filter_columns_kinds
+       CAST(:utiliza_quebra_motivo AS numeric) AS utiliza_quebra_motivo,
+       CASE WHEN vl = 0 THEN 0 ELSE round(round(CASE WHEN (u) = 0 THEN 0 ELSE (vl) / (u) END, 3), rm) END AS venda_liquida1,
+       round(round(CASE WHEN (CASE WHEN unidade = 'KG' OR unidade IS NULL THEN g_w ELSE g_q END) = 0 THEN 0 ELSE (g_vl) / (CASE WHEN unidade = 'KG' OR unidade IS NULL THEN g_w ELSE g_q END) END, 3), rm) AS venda_liquida_geral,
+       round(round(vl, 3), rm) AS total_venda_liquida,
+       round(round(${net_total}, 3), rm) AS total_venda_liquida_geral,
+       CASE WHEN (CASE WHEN unidade = 'KG' OR unidade IS NULL THEN g_w ELSE g_q END) = 0 THEN 0 ELSE (g_ct) / (CASE WHEN unidade = 'KG' OR unidade IS NULL THEN g_w ELSE g_q END) END AS custo_geral_agente,
+       CASE WHEN (CASE WHEN unidade = 'KG' OR unidade IS NULL THEN g_w ELSE g_q END) = 0 THEN 0 ELSE (g_ct) / (CASE WHEN unidade = 'KG' OR unidade IS NULL THEN g_w ELSE g_q END) END AS custo_geral,
+       g_ct AS custo_total_geral,
+       CASE WHEN ct = 0 THEN 0 ELSE CASE WHEN (g_ct) = 0 THEN 0 ELSE ((vb_g - g_ct) * 100) / (g_ct) END END AS porcentagem_custo,
+       CASE WHEN u = 0 OR vb_g = 0 THEN 0 ELSE g_vl2 / vb_g * 100 END AS perc_liquida,
+       round(vl2 - ct, rm) AS apuracao,
+       apur_g AS apuracao_geral,
+       CASE WHEN (vb_g) = 0 THEN 0 ELSE ((g_vl2 - g_ct) * 100) / (vb_g) END AS perc_margem,
+       round(vl2 - ct - df, rm) AS resultado_liquido,
+       CASE WHEN u = 0 OR vb = 0 THEN 0 ELSE round(vl - ct, 2) / vb * 100 END AS perc_liquido_item,
