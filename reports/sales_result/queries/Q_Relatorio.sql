@@ -51,7 +51,7 @@ sales AS MATERIALIZED (
      AND (CAST(:codigo_cliente AS numeric) = 0 OR COALESCE(rvf.codigo_cliente, 0) = CAST(:codigo_cliente AS numeric))
 ),
 sales_days AS (
-  SELECT DISTINCT data_faturamento, codigo_indice FROM sales
+  SELECT DISTINCT data_faturamento FROM sales
 ),
 --#include payment_terms_of notes=sales
 src AS (
@@ -75,12 +75,13 @@ src AS (
      AND (CAST(:codigo_cliente AS numeric) = 0 OR COALESCE(rvf.codigo_cliente, 0) = CAST(:codigo_cliente AS numeric))
      AND COALESCE(rvf.situacao_nota, ' ') NOT IN ('C', 'R')
      AND rvf.operacao_categoria IN ('B', 'D')
-     -- a day without sales in the note's currency: the rows above hold
-     -- exactly the filtered sales, so they answer it without a second scan
+     -- a day without sales in any currency: under conversion every currency
+     -- prints as one, and a day's totals must not come from a placeholder.
+     -- The rows above hold exactly the filtered sales, so they answer it
+     -- without a second scan
      AND NOT EXISTS (
          SELECT 1 FROM sales_days s
-          WHERE s.data_faturamento = CAST(date_trunc('day', rvf.data_faturamento) AS timestamp)
-            AND s.codigo_indice = rvf.codigo_indice)
+          WHERE s.data_faturamento = CAST(date_trunc('day', rvf.data_faturamento) AS timestamp))
 ),
 l1 AS (
   SELECT s.*,
@@ -175,7 +176,7 @@ t AS (
          sum(u) OVER wa AS a_u, sum(u) OVER wd AS d_u,
          sum(vb) OVER wa AS a_vb, sum(vb) OVER wd AS d_vb,
          sum(fr) OVER wa AS a_fr, sum(fr) OVER wd AS d_fr,
-         sum(round(com, 2)) OVER wa AS a_com, sum(round(com, 3)) OVER wd AS d_com,
+         sum(round(com, 3)) OVER wa AS a_com, sum(round(com, 3)) OVER wd AS d_com,
          sum(icms) OVER wa AS a_icms, sum(icms) OVER wd AS d_icms,
          sum(stipi) OVER wa AS a_stipi, sum(stipi) OVER wd AS d_stipi,
          sum(pc) OVER wa AS a_pc, sum(pc) OVER wd AS d_pc,
@@ -223,8 +224,10 @@ SELECT empresa, p_data_inicial, p_data_final, data_faturamento, codigo_represent
        df AS despesa_fixa, g_df AS despesa_fixa_geral,
        fr AS frete, a_fr AS frete_geral_agente, d_fr AS frete_geral_data, g_fr AS frete_geral,
        CASE WHEN COALESCE(com, 0) = 0 THEN 0 ELSE round(round(com, 3), rc) END AS comissao,
-       CASE WHEN COALESCE(com, 0) = 0 THEN 0 ELSE round(round(a_com, 2), rc) END AS comissao_geral_agente,
-       CASE WHEN COALESCE(com, 0) = 0 THEN 0 ELSE round(round(d_com, 3), rc) END AS comissao_geral_data,
+       -- the whole group's sum on every row, as the footers read the last;
+       -- summed as the lines print it, to 3 places
+       round(round(a_com, 3), rc) AS comissao_geral_agente,
+       round(round(d_com, 3), rc) AS comissao_geral_data,
        round(round(g_com, 3), rc) AS comissao_geral,
        round(icms, rm) AS icms, a_icms AS icms_geral_agente, d_icms AS icms_geral_data, g_icms AS icms_geral,
        stipi, a_stipi AS stipi_geral_agente, d_stipi AS stipi_geral_data, g_stipi AS stipi_geral,

@@ -41,7 +41,7 @@ src AS (
      --#include filters v=rvf
      --#include filters_sale v=rvf
      --#include filters_client_kind v=rvf
-     AND rvf.codigo_cliente IS NOT NULL AND (CAST(:codigo_cliente AS numeric) = 0 OR rvf.codigo_cliente = CAST(:codigo_cliente AS numeric))
+     AND (CAST(:codigo_cliente AS numeric) = 0 OR COALESCE(rvf.codigo_cliente, 0) = CAST(:codigo_cliente AS numeric))
 ),
 --#include payment_terms
 l1 AS (

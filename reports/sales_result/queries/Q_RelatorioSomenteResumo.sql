@@ -1,9 +1,8 @@
 /*PRG# 8906*/
 --#import rounding
 -- Billing summary by product line of the summary-only report, the filters
--- first: the returns' net without ST+IPI and discount, each product's net
--- rounded on the product, the returns' net of a line to 3 decimals.
---#define returns_net l1.ic * (l1.v0 + l1.st0 - l1.com0 - l1.icms0 - l1.pc0)
+-- first: each product's net rounded on the product, the returns' net of a
+-- line to 3 decimals.
 --#define product_net round(round(sum(n), 3), ${money_places})
 --#define returns_net_digits 3
 --#define client_column (SELECT concat(c.codigo_cliente, ' - ', c.razao_social) FROM ardel_fin.cliente c WHERE c.codigo_cliente = CAST(:codigo_cliente AS numeric))

@@ -1,11 +1,13 @@
 /*PRG# 8906*/
 --#import rounding
 --#define materialized NOT MATERIALIZED
--- a return's commission rounded per row; the rest as the returns have them
---#define returns_commission round(moe.indice_conversao * rvf.comissao, ${item_commission_places})
+-- The period's returns as the analytic dates print them: the same rows,
+-- grouped and rounded as each date's returns, then added up, so that the
+-- period's line is the sum of the dates' lines.
+--#define returns_commission moe.indice_conversao * rvf.comissao
 --#define returns_discount round(moe.indice_conversao * COALESCE(rvf.desconto_item, 0), ${item_money_places})
 --#define returns_cost moe.indice_conversao * COALESCE(cmp.custos[width_bucket(rvf.data_faturamento, cmp.inicios)], 0)
---#define returns_extra
+--#define returns_extra , CAST(date_trunc('day', rvf.data_faturamento) AS timestamp) AS data_faturamento
 WITH
 --#include setup currency=currency_grouped
 --#include cost_ranges
@@ -15,31 +17,36 @@ src AS (
 l1 AS (
   SELECT s.*,
          CASE WHEN s.unidade = 'KG' OR s.unidade IS NULL THEN s.peso ELSE s.quantidade END AS um,
-         COALESCE(s.venda_bruta_temp, 0) + COALESCE(s.frete, 0) + COALESCE(s.stipi, 0) - COALESCE(s.desconto, 0) + COALESCE(s.despesas_acessorias, 0) AS venda_bruta
+         COALESCE(s.venda_bruta_temp, 0) + COALESCE(s.frete, 0) + COALESCE(s.stipi, 0) + COALESCE(s.despesas_acessorias, 0) AS venda_bruta
     FROM src s
 ), l2 AS (
-  -- the gross above has the discount out already: the net must not take it
-  -- again, or the period's returns disagree with the returns' own net
   SELECT l1.*,
          round(l1.custo * l1.um, 4) AS custo_total,
-         CASE WHEN l1.um = 0 THEN 0 WHEN l1.um IS NULL THEN NULL WHEN l1.venda_bruta = 0 THEN -COALESCE(l1.frete, 0) ELSE l1.venda_bruta - COALESCE(l1.frete, 0) - (COALESCE(l1.comissao, 0) + COALESCE(l1.icms, 0) + COALESCE(l1.pis_cofins, 0) + COALESCE(l1.stipi, 0) + COALESCE(l1.despesas_acessorias, 0)) END AS n
+         CASE WHEN l1.um = 0 THEN 0 WHEN l1.um IS NULL THEN NULL WHEN l1.venda_bruta = 0 THEN -COALESCE(l1.frete, 0) ELSE l1.venda_bruta - COALESCE(l1.frete, 0) - (COALESCE(l1.comissao, 0) + COALESCE(l1.icms, 0) + COALESCE(l1.pis_cofins, 0) + COALESCE(l1.stipi, 0) + COALESCE(l1.desconto, 0) + COALESCE(l1.despesas_acessorias, 0)) END AS n
     FROM l1 l1
-),
-r AS (
-  SELECT l2.*, ${money_places} AS rm, ${price_places} AS rp FROM l2
+), g AS (
+  SELECT codigo_pais_empresa, moeda_nacional, codigo_indice,
+         sum(quantidade) AS q, sum(peso) AS w, sum(venda_bruta) AS vb,
+         sum(frete) AS fr, sum(comissao) AS com, sum(icms) AS icms, sum(stipi) AS stipi,
+         sum(pis_cofins) AS pc, sum(desconto) AS dsc, sum(despesas_acessorias) AS da,
+         sum(custo_total) AS ct, sum(n) AS n
+    FROM l2
+   GROUP BY codigo_produto, descricao_produto, unidade, tipo_devolucao, descricao_tipo, cifra_conversao,
+            codigo_pais_empresa, moeda_nacional, codigo_indice, motivo_devolucao_bo, numero_tabela,
+            data_faturamento
 ), d AS (
-  SELECT COALESCE(sum(round(custo_total, rm)), 0) AS custo_total_geral,
-         COALESCE(sum(quantidade), 0) AS quantidade_geral,
-         COALESCE(sum(peso), 0) AS peso_geral,
-         COALESCE(sum(round(venda_bruta, rm)), 0) AS venda_bruta_geral,
-         COALESCE(round(sum(comissao), 3), 0) AS comissao_geral,
-         COALESCE(sum(round(icms, rm)), 0) AS icms_geral,
+  SELECT COALESCE(sum(ct), 0) AS custo_total_geral,
+         COALESCE(sum(q), 0) AS quantidade_geral,
+         COALESCE(sum(w), 0) AS peso_geral,
+         COALESCE(sum(round(vb, ${money_places})), 0) AS venda_bruta_geral,
+         COALESCE(sum(CASE WHEN COALESCE(com, 0) = 0 THEN 0 ELSE round(com, ${commission_places}) END), 0) AS comissao_geral,
+         COALESCE(sum(round(icms, ${money_places})), 0) AS icms_geral,
          COALESCE(sum(stipi), 0) AS stipi_geral,
-         COALESCE(sum(pis_cofins), 0) AS pis_cofins_geral,
-         COALESCE(sum(desconto), 0) AS desconto_geral,
-         COALESCE(sum(round(despesas_acessorias, rm)), 0) AS despesas_acessorias_geral,
-         COALESCE(sum(round(n, rp)), 0) AS total_venda_liquida_geral
-    FROM r
+         COALESCE(sum(pc), 0) AS pis_cofins_geral,
+         COALESCE(sum(dsc), 0) AS desconto_geral,
+         COALESCE(sum(round(da, ${money_places})), 0) AS despesas_acessorias_geral,
+         COALESCE(sum(round(round(n, 3), ${money_places})), 0) AS total_venda_liquida_geral
+    FROM g
 ), v AS (
   SELECT COALESCE(CAST(:custo_total_geral_v AS numeric), 0) AS custo_total_geral,
          COALESCE(CAST(:quantidade_geral_v AS numeric), 0) AS quantidade_geral,

@@ -97,10 +97,12 @@ private slots:
     void unitMeasure();
     void complementaryNoteCountsOneUnit();
     void placeholderDay();
+    void groupTotalsOnEveryRowOfTheGroup();
+    void noPlaceholderOnADayWithSalesInAnotherCurrency();
     void periodBounds();
     void filters_data();
     void filters();
-    void notesWithoutClientLeaveTheSyntheticQueries();
+    void notesWithoutClientAreSalesOfEveryClient();
     void currency_data();
     void currency();
     void returnsByReason();
@@ -115,7 +117,7 @@ private slots:
     void paymentTermAveragesTheItems();
     void paymentTermIsZeroWithoutTitles_data();
     void paymentTermIsZeroWithoutTitles();
-    void totalDeductsTheReturnsDiscountOnce();
+    void returnsNetIsASalesNetInEveryStatement();
     void totalFollowsRegionCategoryAndClientType_data();
     void totalFollowsRegionCategoryAndClientType();
     void bonusDeliveriesJoinTheirDay();
@@ -465,6 +467,69 @@ void SalesQueriesTest::placeholderDay()
     QCOMPARE(r.v(0, "quantidade_geral"), s("1"));
 }
 
+// The footers print a group's totals from its last row: every row of an
+// agent's day and of a day carries the whole group's figures, whatever the
+// row itself holds.
+void SalesQueriesTest::groupTotalsOnEveryRowOfTheGroup()
+{
+    Db db;
+    db.note({.seq = 1, .data = s("2026-03-10 10:00")});
+    db.note({.seq = 2, .data = s("2026-03-10 11:00")});
+    Item a;
+    a.nota = 1;
+    a.produto = 1;
+    a.qtd = s("1");
+    a.peso = s("1");
+    a.valor = s("100");
+    a.comissao = s("10.125");
+    db.item(a);
+    Item b = a;
+    b.nota = 2;
+    b.produto = 2;
+    b.comissao = s("0");
+    db.item(b);
+    const Rows r = db.run(s("Q_Relatorio"), defaultParams());
+    QCOMPARE(r.size(), 2);
+    for (int row = 0; row < 2; ++row) {
+        QCOMPARE(r.v(row, "comissao_geral_agente"), s("10.125"));
+        QCOMPARE(r.v(row, "comissao_geral_data"), s("10.125"));
+    }
+    QCOMPARE(r.v(1, "comissao"), s("0"));
+}
+
+// Under conversion a day with a sale in one currency and only a return in
+// another is a day with sales: no placeholder joins its rows.
+void SalesQueriesTest::noPlaceholderOnADayWithSalesInAnotherCurrency()
+{
+    Db db;
+    db.note({.seq = 1, .data = s("2026-03-10 10:00")});
+    db.note({.seq = 2, .data = s("2026-03-10"), .opcat = s("D"), .indice = 2});
+    Item i;
+    i.nota = 1;
+    i.qtd = s("1");
+    i.peso = s("2");
+    i.valor = s("20");
+    i.comissao = s("1.5");
+    db.item(i);
+    i.nota = 2;
+    i.qdev = s("1");
+    db.item(i);
+    ReportParams p = defaultParams();
+    p.converterNaData(1, QDate(2026, 3, 15));
+    const Rows r = db.run(s("Q_Relatorio"), p);
+    QCOMPARE(r.size(), 1);
+    QCOMPARE(r.v(0, "numero_nota_fiscal"), s("1"));
+    QCOMPARE(r.v(0, "comissao_geral_data"), s("1.500"));
+    // Filtered to the return's currency, the day has no sales of its own.
+    ReportParams f = defaultParams();
+    f.filtrarMoeda(2);
+    const Rows only = db.run(s("Q_Relatorio"), f);
+    QCOMPARE(only.size(), 1);
+    QCOMPARE(only.v(0, "descricao_produto"), s("Não há vendas nesta data"));
+    QCOMPARE(only.v(0, "comissao_geral_agente"), s("<null>"));
+    QCOMPARE(only.v(0, "comissao_geral_data"), s("<null>"));
+}
+
 void SalesQueriesTest::periodBounds()
 {
     Db db;
@@ -566,12 +631,14 @@ void SalesQueriesTest::filters()
     QCOMPARE(r.v(0, "quantidade_geral").toInt(), int(expected.size()));
 }
 
-void SalesQueriesTest::notesWithoutClientLeaveTheSyntheticQueries()
+void SalesQueriesTest::notesWithoutClientAreSalesOfEveryClient()
 {
     Db db;
     db.note({.seq = 1});
     db.note({.seq = 2, .cliente = std::nullopt});
-    for (int n = 1; n <= 2; ++n) {
+    // A bonus without a client (or an order) takes part in no statement.
+    db.note({.seq = 3, .opcat = s("B"), .cliente = std::nullopt});
+    for (int n = 1; n <= 3; ++n) {
         Item i;
         i.nota = n;
         i.qtd = s("1");
@@ -579,10 +646,20 @@ void SalesQueriesTest::notesWithoutClientLeaveTheSyntheticQueries()
         i.valor = s("10");
         db.item(i);
     }
-    QCOMPARE(db.run(s("Q_Relatorio"), defaultParams()).v(0, "quantidade_geral"), s("2"));
-    QCOMPARE(db.run(s("Q_RelatorioSintetico"), defaultParams()).v(0, "quantidade_geral"), s("1"));
-    QCOMPARE(db.run(s("Q_RelatorioSinteticoCliente"), defaultParams()).v(0, "quantidade_geral"), s("1"));
-    QCOMPARE(db.run(s("Q_ResumoFaturamento"), defaultParams()).v(0, "quantidade_fat"), s("1"));
+    const ReportParams all = defaultParams();
+    QCOMPARE(db.run(s("Q_Relatorio"), all).v(0, "quantidade_geral"), s("2"));
+    QCOMPARE(db.run(s("Q_RelatorioSintetico"), all).v(0, "quantidade_geral"), s("2"));
+    QCOMPARE(db.run(s("Q_RelatorioSinteticoCliente"), all).v(0, "quantidade_geral"), s("2"));
+    QCOMPARE(db.run(s("Q_ResumoFaturamento"), all).v(0, "quantidade_fat"), s("2"));
+    QCOMPARE(db.run(s("Q_RelatorioSomenteResumo"), all).v(0, "quantidade_fat"), s("2"));
+    for (const char *q : {"Q_Devolucoes", "Q_DevolucaoSintetico", "Q_DevolucaoSinteticoCliente"})
+        QCOMPARE(db.run(s(q), all).size(), 0);
+    QCOMPARE(db.run(s("Q_ResumoFaturamento"), all).v(0, "quantidade_dev"), s("0"));
+    // A client chosen still leaves the note out.
+    ReportParams one = all;
+    one.codigoCliente = 100;
+    QCOMPARE(db.run(s("Q_RelatorioSintetico"), one).v(0, "quantidade_geral"), s("1"));
+    QCOMPARE(db.run(s("Q_Relatorio"), one).v(0, "quantidade_geral"), s("1"));
 }
 
 void SalesQueriesTest::currency_data()
@@ -748,7 +825,8 @@ void SalesQueriesTest::returnsByReason()
         QCOMPARE(off.v(0, "quantidade"), s("2"));
         QCOMPARE(off.v(0, "peso"), s("15"));
         QCOMPARE(off.v(0, "venda_bruta"), s("150.00"));
-        // Returns deduct commission, ICMS, PIS+COFINS and accessory expenses.
+        // Commission, ICMS, PIS+COFINS and accessory expenses out (none of
+        // ST+IPI or discount here; see returnsNetIsASalesNetInEveryStatement).
         QCOMPARE(off.d(0, "venda_liquida"), 150.0 - 4 - 18);
     }
     // The by-client returns name the client by its legal name.
@@ -881,24 +959,24 @@ void SalesQueriesTest::totalWithReturnsEndToEnd()
     p.AbrirConsulta(q, QDate(2026, 3, 1), QDate(2026, 3, 31));
     q.last();
     const Rows t = db.runTotal(p, SalesTotals::fromQuery(q));
-    // The gross sale of a return subtracts its discount: 200 - 2 + 1.005.
-    QCOMPARE(t.v(0, "venda_bruta_geral_d"), s("199.01"));
+    // The gross sale of a return as every returns block prints it: 200 + 1.005.
+    QCOMPARE(t.v(0, "venda_bruta_geral_d"), s("201.01"));
     QCOMPARE(t.v(0, "comissao_geral_d"), s("10.556"));
     QCOMPARE(t.v(0, "icms_geral_d"), s("24.01"));
     QCOMPARE(t.v(0, "despesas_acessorias_geral_d"), s("1.01"));
-    QCOMPARE(t.v(0, "custo_total_geral_d"), s("150.00"));
+    QCOMPARE(t.v(0, "custo_total_geral_d"), s("150.0000"));
     QCOMPARE(t.v(0, "peso_medio_d"), s("10.00"));
-    // 199.005 - (10.556 + 24.005 + 7 + 1.005): the discount is out of the gross already
+    // 201.005 - (10.5555 + 24.005 + 7 + 2 + 1.005), as a sale's net
     QCOMPARE(t.v(0, "total_venda_liquida_geral_d"), s("156.44"));
-    QCOMPARE(t.d(0, "venda_bruta_geral_l"), 1055 - 199.01);
+    QCOMPARE(t.v(0, "venda_bruta_geral_l"), s("853.99"));
     QCOMPARE(t.d(0, "total_venda_liquida_geral_l"), 747.5 - 156.44);
     QCOMPARE(t.d(0, "custo_total_geral_l"), 600.0);
     QCOMPARE(t.d(0, "quantidade_geral_l"), 8.0);
     QCOMPARE(t.v(0, "peso_medio_l"), s("10.00"));
-    QCOMPARE(t.v(0, "margem_contibuicao_d"), s("6.44"));
+    QCOMPARE(t.v(0, "margem_contibuicao_d"), s("6.4400"));
     QCOMPARE(t.v(0, "resultado_liquido_l"), t.v(0, "margem_contibuicao_l"));
-    QCOMPARE(t.v(0, "perc_margem_contibuicao_d"), s("3.24"));
-    QCOMPARE(t.v(0, "perc_margem_contibuicao_l"), s("-1.04"));
+    QCOMPARE(t.v(0, "perc_margem_contibuicao_d"), s("3.20"));
+    QCOMPARE(t.v(0, "perc_margem_contibuicao_l"), s("-1.05"));
 
     // Converted runs subtract returns converted with the same factor.
     db.exec(s("update ardel_ven.nota_saida set codigo_indice = 2"));
@@ -907,8 +985,8 @@ void SalesQueriesTest::totalWithReturnsEndToEnd()
     q.last();
     QCOMPARE(q.fieldByName(s("VENDA_BRUTA_GERAL")).asDecimal(), s("5275.00"));
     const Rows c = db.runTotal(p, SalesTotals::fromQuery(q));
-    QCOMPARE(c.v(0, "venda_bruta_geral_d"), s("995.03"));
-    QCOMPARE(c.d(0, "venda_bruta_geral_l"), 5275 - 995.03);
+    QCOMPARE(c.v(0, "venda_bruta_geral_d"), s("1005.03"));
+    QCOMPARE(c.v(0, "venda_bruta_geral_l"), s("4269.97"));
 }
 
 void SalesQueriesTest::billingSummaryLineWithOnlyReturns()
@@ -1155,7 +1233,7 @@ void SalesQueriesTest::paymentTermIsZeroWithoutTitles()
 
 // The period's returns net subtracts a return's discount once, as the
 // synthetic returns do: both give the same net for the same filters.
-void SalesQueriesTest::totalDeductsTheReturnsDiscountOnce()
+void SalesQueriesTest::returnsNetIsASalesNetInEveryStatement()
 {
     Db db;
     db.note({.seq = 1});
@@ -1170,6 +1248,8 @@ void SalesQueriesTest::totalDeductsTheReturnsDiscountOnce()
     d.cofins = s("4");
     d.desconto = s("2");
     d.despesas = s("1");
+    d.st = s("3");
+    d.ipi = s("2");
     d.qdev = s("2");
     d.pdev = s("20");
     db.item(d);
@@ -1192,12 +1272,26 @@ void SalesQueriesTest::totalDeductsTheReturnsDiscountOnce()
     const Rows t = db.runTotal(p, SalesTotals::fromQuery(q));
     const Rows dev = db.run(s("Q_DevolucaoSintetico"), p);
     QCOMPARE(dev.size(), 2);
-    // Return: 200 - 10.5 - 24 - 7 - 2; bonus: 50 - 6 - 3.
-    QCOMPARE(dev.d(0, "total_venda_liquida_geral"), 156.5 + 41.0);
-    QCOMPARE(t.d(0, "total_venda_liquida_geral_d"), dev.d(0, "total_venda_liquida_geral"));
-    QCOMPARE(t.d(0, "total_venda_liquida_geral_l"), 747.5 - 197.5);
-    // The gross keeps its discount subtracted, as before.
-    QCOMPARE(t.d(0, "venda_bruta_geral_d"), 199.0 + 51.0);
+    // As a sale's: the gross less freight, commission, ICMS, PIS+COFINS,
+    // ST+IPI, discount and accessory expenses. Return: 206 - 10.5 - 24 - 7 -
+    // 5 - 2 - 1; bonus: 54 - 4 - 6 - 3.
+    QCOMPARE(dev.v(0, "total_venda_liquida_geral"), s("197.500"));
+    QCOMPARE(t.v(0, "total_venda_liquida_geral_d"), s("197.50"));
+    QCOMPARE(db.run(s("Q_DevolucaoSinteticoCliente"), p).v(0, "total_venda_liquida_geral"), s("197.50"));
+    const Rows days = db.run(s("Q_Devolucoes"), p);
+    QCOMPARE(days.size(), 2);
+    QCOMPARE(days.v(0, "venda_liquida"), s("156.50"));
+    QCOMPARE(days.v(1, "venda_liquida"), s("41.00"));
+    for (const char *q : {"Q_ResumoFaturamento", "Q_RelatorioSomenteResumo"}) {
+        const Rows lines = db.run(s(q), p);
+        QCOMPARE(lines.size(), 2);
+        QCOMPARE(lines.d(0, "total_venda_dev") + lines.d(1, "total_venda_dev"), 197.5);
+    }
+    QCOMPARE(t.v(0, "total_venda_liquida_geral_l"), s("550.00"));
+    // The gross as every returns block prints it: the discount is deducted
+    // from the net, not from the gross.
+    QCOMPARE(t.v(0, "venda_bruta_geral_d"), s("260.00"));
+    QCOMPARE(t.v(0, "venda_bruta_geral_d"), dev.v(0, "venda_bruta_geral"));
 }
 
 void SalesQueriesTest::totalFollowsRegionCategoryAndClientType_data()

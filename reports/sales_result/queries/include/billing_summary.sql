@@ -1,8 +1,8 @@
 -- The billing summary by product line: what was billed and what came back,
 -- per line, currency and price table, up to the select list. The statements
--- that share it give how the returns' net is deducted (returns_net), how a
--- product's net sale is summed (product_net) and to how many decimals the
--- returns' net of a line is rounded (returns_net_digits).
+-- that share it give how a product's net sale is summed (product_net) and to
+-- how many decimals the returns' net of a line is rounded
+-- (returns_net_digits). A return's net deducts what a sale's net deducts.
 --#define materialized NOT MATERIALIZED
 WITH
 --#include setup currency=currency_grouped
@@ -40,7 +40,7 @@ fat_src AS (
      --#include filters v=rvf
      --#include filters_sale v=rvf
      --#include filters_client_kind v=rvf
-     AND rvf.codigo_cliente IS NOT NULL AND (CAST(:codigo_cliente AS numeric) = 0 OR rvf.codigo_cliente = CAST(:codigo_cliente AS numeric))
+     AND (CAST(:codigo_cliente AS numeric) = 0 OR COALESCE(rvf.codigo_cliente, 0) = CAST(:codigo_cliente AS numeric))
 ),
 -- Amounts stay in their own currency per row: the factor multiplies the
 -- gross once per product group, and the net once per row (what enters both
@@ -140,7 +140,7 @@ dev_l1 AS (
   SELECT l1.*,
          CASE WHEN l1.um = 0 THEN 0 WHEN l1.um IS NULL THEN NULL WHEN l1.ic IS NULL THEN 0
               WHEN l1.vb0 = 0 OR l1.ic = 0 THEN -(l1.ic * l1.fr0)
-              ELSE ${returns_net} END AS n
+              ELSE l1.ic * (l1.v0 - l1.com0 - l1.icms0 - l1.pc0 - l1.dsc0) END AS n
     FROM dev_l1 l1
 ),
 fat_prod AS (
