@@ -2,7 +2,10 @@
 # hashes.sh [build-dir] [items]: the row count and hash of every report
 # statement's whole ordered output over the demo year (default 100000 items,
 # the same data on every run), for a few filter sets. Compare the lines
-# before and after reshaping a statement: none may move.
+# before and after reshaping a statement: none may move. The lines of the
+# fixed-quotation set move from one day to the next: the host's conversion
+# function values the note's currency at the current date's quotation, so
+# compare them within one day (or against the old statements run the same day).
 # With ARDEL_HASH_DB set, uses that database on the server of the libpq
 # variables instead of starting a private one and generating the year.
 set -euo pipefail
