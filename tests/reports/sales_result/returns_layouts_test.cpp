@@ -148,6 +148,8 @@ private slots:
     void placesEveryColumnAndFigure();
     void reasonOptionOffPrintsNoReasonBands_data();
     void reasonOptionOffPrintsNoReasonBands();
+    void returnWithoutReasonPrintsUnderDevolucao_data();
+    void returnWithoutReasonPrintsUnderDevolucao();
     void headerMarkedOnceARun_data();
     void headerMarkedOnceARun();
     void twoPrintsGiveTheSameWords();
@@ -206,6 +208,18 @@ void ReturnsLayoutsTest::initTestCase()
                 .qdev = s("4"),
                 .pdev = s("8")});
     m_db->item({.nota = 15, .produto = 2, .valor = s("75"), .qdev = s("1"), .pdev = s("2")});
+    // 25/03, a day of its own: one return without a reason, with no ST, IPI
+    // or discount, whose net is the same under either rule for a return's.
+    m_db->note({.seq = 21, .data = s("2026-03-25 00:00"), .opcat = s("D")});
+    m_db->item({.nota = 21,
+                .produto = 2,
+                .valor = s("60"),
+                .comissao = s("1.2"),
+                .icms = s("7.2"),
+                .pis = s("0.99"),
+                .cofins = s("4.56"),
+                .qdev = s("2"),
+                .pdev = s("4")});
     (void)m_db->connection();
 }
 
@@ -436,6 +450,56 @@ void ReturnsLayoutsTest::reasonOptionOffPrintsNoReasonBands()
         QVERIFY(!linesStarting(doc, s("Total DEVOLUÇÃO:")).isEmpty());
         QVERIFY(!linesStarting(doc, s("Total BONIFICACAO:")).isEmpty());
     }
+}
+
+void ReturnsLayoutsTest::returnWithoutReasonPrintsUnderDevolucao_data()
+{
+    placesEveryColumnAndFigure_data();
+}
+
+// With reasons split, a return without one prints under the reason
+// "DEVOLUÇÃO" inside its type "DEVOLUÇÃO", with its figures and sums.
+void ReturnsLayoutsTest::returnWithoutReasonPrintsUnderDevolucao()
+{
+    QFETCH(int, variant);
+    const Layout &lay = layoutOf(variant);
+    QuerySet queries(periodState(variant, QDate(2026, 3, 25), QDate(2026, 3, 25)));
+    SalesLayouts set(queries);
+    QString chosen;
+    const pdfwords::Doc doc = print(queries, set, s("sem_motivo"), &chosen);
+    QCOMPARE(chosen, QString::fromLatin1(lay.name));
+    auto right = [&](const char *field) { return lay.cols.at(QString::fromLatin1(field)).right(); };
+
+    // The type's header, then the reason's.
+    const QVector<Pos> headers = linesStarting(doc, s("DEVOLUÇÃO"));
+    QCOMPARE(headers.size(), 2);
+    QCOMPARE(lineText(doc, headers[0]), s("DEVOLUÇÃO"));
+    QCOMPARE(lineText(doc, headers[1]), s("DEVOLUÇÃO"));
+    if (variant == 2)
+        QCOMPARE(lineText(doc, linesStarting(doc, s("Cliente: "), headers[1]).value(0)),
+                 s("Cliente: 100 - CLIENTE CEM LTDA"));
+
+    // 60 less commission 1.20, ICMS 7.20 and PIS+COFINS 5.55; 2 units at 7.50.
+    const QStringList detail{s("2"),     s("4,000"), s("2,00"), s("R$"),   s("30,000"),
+                             s("60,00"), s("0,000"), s("1,200"), s("7,20"), s("5,55"),
+                             s("0,00"),  s("0,00"),  s("46,05"), s("7,500"), s("15,00")};
+    QVector<Cell> cells{{s("102"), right("CODIGO_PRODUTO")},
+                        {s("PRODUTO UNIDADE"), lay.cols.at(s("DESCRICAO_PRODUTO")).left, Edge::Left}};
+    for (size_t c = 0; c < std::size(kDetail); ++c)
+        cells << Cell{detail[int(c)], right(kDetail[c].field)};
+    const Pos line = linesStarting(doc, s("102 "), headers[1]).value(0);
+    checkLine(doc, line, QString(), cells, "return without reason");
+
+    // The reason's and the type's sums are the one line's.
+    const QStringList sums{s("2"),     s("4,000"), s("2,00"), s("60,00"), s("0,000"), s("1,200"),
+                           s("7,20"), s("5,55"),  s("0,00"), s("0,00"),  s("46,05"), s("15,00")};
+    QVector<Cell> sumCells;
+    for (size_t c = 0; c < std::size(kSums); ++c)
+        sumCells << Cell{sums[int(c)], right(kSums[c].column)};
+    const Pos reason = linesStarting(doc, s("Total Motivo Devolução"), line).value(0);
+    checkLine(doc, reason, s("Total Motivo Devolução"), sumCells, "reason footer");
+    const Pos type = linesStarting(doc, s("Total DEVOLUÇÃO:"), reason).value(0);
+    checkLine(doc, type, s("Total DEVOLUÇÃO:"), sumCells, "type footer");
 }
 
 void ReturnsLayoutsTest::headerMarkedOnceARun_data()

@@ -96,6 +96,7 @@ private slots:
     void badFieldInALayoutFileIsNamed();
     void analyticPlacesEveryColumn();
     void analyticFiguresAreTheStatements();
+    void zeroGrossLineCostsItsFreight();
     void reasonOptionOffPrintsNoReasonBands();
     void priceTableColumnSwitch();
     void twoPrintsGiveTheSameWords();
@@ -147,6 +148,14 @@ void SalesLayoutsTest::initTestCase()
         {.nota = 4, .produto = 1, .valor = s("200"), .icms = s("24"), .qdev = s("2"), .pdev = s("20")});
     m_db->item({.nota = 5, .produto = 2, .valor = s("150"), .qdev = s("1"), .pdev = s("2")});
     m_db->item({.nota = 6, .produto = 2, .qtd = s("1"), .peso = s("2"), .valor = s("10")});
+    // 14/04, a day of its own: agent 10 sells 200 and a complementary note
+    // moves 15 of a value into freight (gross 0); agent 20 sells 50.
+    m_db->note({.seq = 31, .data = s("2026-04-14 09:00"), .representante = 10});
+    m_db->note({.seq = 32, .data = s("2026-04-14 10:00"), .representante = 10, .categoria = 2});
+    m_db->note({.seq = 33, .data = s("2026-04-14 11:00"), .cliente = 200, .representante = 20, .pedido = 600});
+    m_db->item({.nota = 31, .produto = 2, .qtd = s("4"), .peso = s("8"), .valor = s("200")});
+    m_db->item({.nota = 32, .produto = 2, .valor = s("-15"), .frete = s("15"), .icms = s("1.8")});
+    m_db->item({.nota = 33, .produto = 2, .qtd = s("1"), .peso = s("2"), .valor = s("50")});
     (void)m_db->connection();
 }
 
@@ -669,6 +678,69 @@ void SalesLayoutsTest::analyticFiguresAreTheStatements()
     prepareRun(queries, layouts);
     QVERIFY(!devolucoes.filtered());
     QCOMPARE(devolucoes.recordCount(), dev.size());
+}
+
+// A line whose gross is 0 still costs its freight: its net prints as minus
+// the freight, and the agent's and the day's totals take it off.
+void SalesLayoutsTest::zeroGrossLineCostsItsFreight()
+{
+    const FormState st = periodState(0, QDate(2026, 4, 14), QDate(2026, 4, 14));
+    QuerySet queries(st);
+    SalesLayouts layouts(queries);
+    const pdfwords::Doc doc = print(queries, layouts, s("bruta_zero"));
+    // The word printed with its right edge on a column of the grid.
+    auto at = [&](Pos line, int col) {
+        for (const auto &w : doc.lineAt(line.page, line.y))
+            if (std::abs(w.xMax - (kLeft + kGrid.at(col).right())) <= kTol)
+                return w.text;
+        return QString();
+    };
+    // The complementary note, the second line of agent 10.
+    const Pos line = lineStarting(doc, s("102 PRODUTO UNIDADE 32 "));
+    checkLine(doc, line, QString(),
+              {{s("102"), kGrid.at(1).right()},
+               {s("PRODUTO UNIDADE"), 10.6, Edge::Left},
+               {s("32"), kGrid.at(3).right()},
+               {s("1"), kGrid.at(4).right()},
+               {s("1,000"), kGrid.at(5).right()},
+               {s("1,00"), kGrid.at(6).right()},
+               {s("R$"), kGrid.at(7).right()},
+               {s("0,000"), kGrid.at(8).right()},
+               {s("0"), kGrid.at(9).right()},
+               {s("0,00"), kGrid.at(10).right()},
+               {s("15,000"), kGrid.at(11).right()},
+               {s("0,000"), kGrid.at(12).right()},
+               {s("1,80"), kGrid.at(13).right()},
+               {s("0,00"), kGrid.at(14).right()},
+               {s("0,00"), kGrid.at(15).right()},
+               {s("0,00"), kGrid.at(16).right()},
+               {s("0,00"), kGrid.at(17).right()},
+               {s("-15,00"), kGrid.at(18).right()},
+               {s("7,500"), kGrid.at(19).right()},
+               {s("7,50"), kGrid.at(20).right()},
+               {s("-22,50"), kGrid.at(21).right()},
+               {s("0,00"), kGrid.at(22).right()}},
+              "zero-gross line");
+    // Agent 10: gross 200, net 200 - 15, result 185 - 30 - 7.50.
+    const Pos agent = lineStarting(doc, s("Total Agente:"), 0);
+    QVERIFY(agent.valid());
+    QCOMPARE(at(agent, 10), s("200,00"));
+    QCOMPARE(at(agent, 11), s("15,000"));
+    QCOMPARE(at(agent, 18), s("185,00"));
+    QCOMPARE(at(agent, 21), s("147,50"));
+    QCOMPARE(at(agent, 22), s("73,75"));
+    QCOMPARE(lineText(doc, Pos{agent.page, agent.y + 5.3}), s("92,50 % 433,33 %"));
+    // Agent 20 adds its 50 to the day, and to the day's net line.
+    QCOMPARE(at(lineStarting(doc, s("Total Agente:"), 1), 18), s("50,00"));
+    const Pos date = lineStarting(doc, s("Total Data:"));
+    QVERIFY(date.valid());
+    QCOMPARE(at(date, 10), s("250,00"));
+    QCOMPARE(at(date, 11), s("15,000"));
+    QCOMPARE(at(date, 18), s("235,00"));
+    QCOMPARE(at(date, 21), s("190,00"));
+    QCOMPARE(at(date, 22), s("76,00"));
+    QCOMPARE(at(lineStarting(doc, s("Total Líquido:")), 18), s("235,00"));
+    QCOMPARE(at(lineStarting(doc, s("Total Vendas Período:")), 18), s("235,00"));
 }
 
 void SalesLayoutsTest::reasonOptionOffPrintsNoReasonBands()

@@ -96,6 +96,7 @@ private slots:
     void unitMeasure_data();
     void unitMeasure();
     void complementaryNoteCountsOneUnit();
+    void zeroGrossLineCostsItsFreight();
     void placeholderDay();
     void groupTotalsOnEveryRowOfTheGroup();
     void noPlaceholderOnADayWithSalesInAnotherCurrency();
@@ -106,6 +107,7 @@ private slots:
     void currency_data();
     void currency();
     void returnsByReason();
+    void returnWithoutReason();
     void bonusDeliveries();
     void returnsRunningSumsPerDay();
     void totalWithoutReturns();
@@ -432,6 +434,51 @@ void SalesQueriesTest::complementaryNoteCountsOneUnit()
             QCOMPARE(r.v(k, "quantidade"), s("4"));
             QCOMPARE(r.v(k, "peso"), s("8"));
         }
+    }
+}
+
+// A complementary note that moves 15 of a line's value into its freight:
+// its gross is 0, yet the freight is still a cost to the sale, so its net
+// is minus the freight (its ICMS deducts nothing), and so are the agent's,
+// the day's and the period's net sales.
+void SalesQueriesTest::zeroGrossLineCostsItsFreight()
+{
+    Db db;
+    db.note({.seq = 1, .representante = 10});
+    db.note({.seq = 2, .representante = 10, .categoria = 2});
+    db.note({.seq = 3, .cliente = 200, .representante = 20, .pedido = 600});
+    db.item({.nota = 1, .produto = 2, .qtd = s("4"), .peso = s("8"), .valor = s("200")});
+    db.item({.nota = 2, .produto = 2, .valor = s("-15"), .frete = s("15"), .icms = s("1.8")});
+    db.item({.nota = 3, .produto = 2, .qtd = s("1"), .peso = s("2"), .valor = s("50")});
+    const Rows r = db.run(s("Q_Relatorio"), defaultParams());
+    QCOMPARE(r.size(), 3);
+    QCOMPARE(r.v(1, "numero_nota_fiscal"), s("2"));
+    QCOMPARE(r.v(1, "quantidade"), s("1")); // complementary: one unit
+    QCOMPARE(r.v(1, "venda_bruta"), s("0.00"));
+    QCOMPARE(r.v(1, "frete"), s("15"));
+    QCOMPARE(r.v(1, "icms"), s("1.80"));
+    QCOMPARE(r.v(1, "venda_liquida"), s("-15.00"));
+    QCOMPARE(r.v(1, "total_venda_liquida"), s("-15.00"));
+    QCOMPARE(r.v(1, "venda_liquida1"), s("-15.000"));
+    QCOMPARE(r.v(1, "custo_total"), s("7.5000"));
+    QCOMPARE(r.v(1, "apuracao"), s("-22.50"));
+    QCOMPARE(r.v(1, "resultado_liquido"), s("-22.50"));
+    // Agent 10: the sale's 200 less the freight's 15; cost 30 + 7.50.
+    for (int k : {0, 1}) {
+        QCOMPARE(r.v(k, "venda_bruta_geral_agente"), s("200.00"));
+        QCOMPARE(r.v(k, "venda_liquida_agente"), s("185.00"));
+        QCOMPARE(r.v(k, "total_venda_liquida_agente"), s("185.00"));
+        QCOMPARE(r.v(k, "apuracao_geral_agente"), s("147.50"));
+        QVERIFY(near(r.d(k, "perc_total_venda_liq_agente"), 92.5));
+        QVERIFY(near(r.d(k, "perc_geral_agente"), 73.75));
+    }
+    // The day and the period: agent 20's 50 more, cost 45 in all.
+    for (int k : {0, 1, 2}) {
+        QCOMPARE(r.v(k, "total_venda_liquida_data"), s("235.00"));
+        QCOMPARE(r.v(k, "apuracao_geral_data"), s("190.00"));
+        QVERIFY(near(r.d(k, "perc_geral_data"), 76.0));
+        QCOMPARE(r.v(k, "total_venda_liquida_geral"), s("235.00"));
+        QCOMPARE(r.v(k, "apuracao_geral"), s("190.00"));
     }
 }
 
@@ -831,6 +878,48 @@ void SalesQueriesTest::returnsByReason()
     }
     // The by-client returns name the client by its legal name.
     QCOMPARE(db.run(s("Q_DevolucaoSinteticoCliente"), p).v(0, "descricao_cliente"), s("100 - CLIENTE CEM LTDA"));
+}
+
+// A return without a reason is grouped under "DEVOLUÇÃO" when reasons are
+// used, apart from a return of the same product with one. No ST, IPI or
+// discount, so its net sale is the same under either rule for a return's.
+void SalesQueriesTest::returnWithoutReason()
+{
+    Db db;
+    db.note({.seq = 1, .data = s("2026-03-25"), .opcat = s("D"), .motivo = 1});
+    db.note({.seq = 2, .data = s("2026-03-25"), .opcat = s("D")});
+    db.item({.nota = 1, .produto = 2, .valor = s("30"), .icms = s("3.6"), .qdev = s("1"), .pdev = s("2")});
+    db.item({.nota = 2,
+             .produto = 2,
+             .valor = s("60"),
+             .comissao = s("1.2"),
+             .icms = s("7.2"),
+             .pis = s("0.99"),
+             .cofins = s("4.56"),
+             .qdev = s("2"),
+             .pdev = s("4")});
+    ReportParams p = defaultParams();
+    p.utilizaQuebraMotivo = true;
+    for (const char *q : {"Q_Devolucoes", "Q_DevolucaoSintetico", "Q_DevolucaoSinteticoCliente"}) {
+        const Rows on = db.run(QString::fromLatin1(q), p);
+        QCOMPARE(on.size(), 2);
+        QCOMPARE(on.v(0, "motivo_devolucao_bo"), s("AVARIA"));
+        QCOMPARE(on.v(1, "motivo_devolucao_bo"), s("DEVOLUÇÃO"));
+        QCOMPARE(on.v(1, "descricao_tipo"), s("DEVOLUÇÃO"));
+        QCOMPARE(on.v(1, "quantidade"), s("2"));
+        QCOMPARE(on.v(1, "venda_bruta"), s("60.00"));
+        QCOMPARE(on.d(1, "venda_liquida"), 46.05); // 60 - 1.20 - 7.20 - 5.55
+        QCOMPARE(on.d(1, "total_venda_liquida"), 46.05);
+    }
+    // Without reasons, both returns are one row.
+    p.utilizaQuebraMotivo = false;
+    for (const char *q : {"Q_Devolucoes", "Q_DevolucaoSintetico", "Q_DevolucaoSinteticoCliente"}) {
+        const Rows off = db.run(QString::fromLatin1(q), p);
+        QCOMPARE(off.size(), 1);
+        QCOMPARE(off.v(0, "motivo_devolucao_bo"), s("<null>"));
+        QCOMPARE(off.v(0, "quantidade"), s("3"));
+        QCOMPARE(off.d(0, "venda_liquida"), 72.45); // 46.05 + 30 - 3.60
+    }
 }
 
 void SalesQueriesTest::bonusDeliveries()
