@@ -441,11 +441,12 @@ private slots:
         QVERIFY(QFile::exists(file));
     }
 
-    // exportar_excel in pt-BR: cells typed by their text, widths by their
-    // lengths, one sheet, the success box.
+    // exportar_excel in the module's language (Portuguese: the form has no
+    // dispatcher), whatever the process's locale: cells typed by their text
+    // read as pt-BR, widths by their lengths, one sheet, the success box.
     void parsedWorkbook()
     {
-        QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
         TF_Print_Form5 form;
         auto q = open(QStringLiteral("select descricao as \"Descrição longa do item\", quantia, entrada, ordem "
                                      "from exp_texto order by ordem"));
