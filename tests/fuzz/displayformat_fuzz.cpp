@@ -40,7 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         (void)format.format(d, sep);
         try {
             // Near the top of the range the double rounds past it.
-            (void)format.format(d.toDouble());
+            (void)format.format(Decimal::fromDouble(d.toDouble()), sep);
         } catch (const std::runtime_error &) {
         }
         (void)d.rounded(i % 8);

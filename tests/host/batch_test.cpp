@@ -388,7 +388,14 @@ void BatchTest::windowAndBatchPrintOneNumberFormat()
 
     ardel::LangDispatcher dispatcher;
     dispatcher.setActiveLanguage(language);
-    ardel::TF_RDemonstrativoResultadoVendaFaturamento form;
+    // The layouts proper, as the module gives them to the form.
+    using Form = ardel::TF_RDemonstrativoResultadoVendaFaturamento;
+    Form::setLayoutFactory([](RunContext &run) { return std::make_unique<SalesLayouts>(run); });
+    struct Reset
+    {
+        ~Reset() { Form::setLayoutFactory({}); }
+    } reset;
+    Form form;
     form.setLangDispatcher(&dispatcher);
     form.show();
     QApplication::setActiveWindow(&form);
@@ -454,7 +461,7 @@ void BatchTest::windowAndBatchPrintOneNumberFormat()
         QCOMPARE(emission.size(), 1);
         const auto line = doc->lineAt(1, emission[0].yMid());
         int at = 0;
-        while (at < line.size() && line[at].text != QLatin1String("Emissão:"))
+        while (at < line.size() && line[at].text != QStringLiteral("Emissão:"))
             ++at;
         QVERIFY(at + 2 < line.size());
         QVERIFY2(stamp.match(line[at + 1].text).hasMatch(), qPrintable(line[at + 1].text));
