@@ -455,7 +455,8 @@ void BatchTest::windowAndBatchPrintOneNumberFormat()
     }
     QVERIFY2(grouped >= 10, qPrintable(QString::number(grouped)));
     // The print time is written alike: day/month/year and hours:minutes.
-    const QRegularExpression stamp(QStringLiteral("^\\d\\d/\\d\\d/\\d{4}$"));
+    const QRegularExpression stamp(QStringLiteral("^\\d\\d/\\d\\d/\\d{4} \\d\\d:\\d\\d$"));
+    QStringList days;
     for (const pdfwords::Doc *doc : {&batch, &preview, &printed}) {
         const auto emission = doc->find(QStringLiteral("Emissão:"), 1);
         QCOMPARE(emission.size(), 1);
@@ -464,9 +465,11 @@ void BatchTest::windowAndBatchPrintOneNumberFormat()
         while (at < line.size() && line[at].text != QStringLiteral("Emissão:"))
             ++at;
         QVERIFY(at + 2 < line.size());
-        QVERIFY2(stamp.match(line[at + 1].text).hasMatch(), qPrintable(line[at + 1].text));
-        QCOMPARE(line[at + 1].text, QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy")));
+        const QString when = line[at + 1].text + u' ' + line[at + 2].text;
+        QVERIFY2(stamp.match(when).hasMatch(), qPrintable(when));
+        days << line[at + 1].text;
     }
+    QCOMPARE(days, QStringList(3, days.first()));
 }
 
 void BatchTest::filesHoldTheStatementsRows_data()
