@@ -16,3 +16,22 @@ function(ardel_add_test name)
     LABELS "${T_LABELS}"
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen;ARDEL_SOURCE_DIR=${PROJECT_SOURCE_DIR};ARDEL_BINARY_DIR=${PROJECT_BINARY_DIR}")
 endfunction()
+
+# ardel_add_test_run(<name> <test> [args...]): another run of a test's
+# executable, with the test's settings, under a name of its own (for
+# instance only some test functions, under another locale).
+function(ardel_add_test_run name test)
+  add_test(NAME ${name} COMMAND ${test} ${ARGN})
+  foreach(p TIMEOUT LABELS ENVIRONMENT)
+    get_test_property(${test} ${p} v)
+    if(v)
+      set_tests_properties(${name} PROPERTIES ${p} "${v}")
+    endif()
+  endforeach()
+endfunction()
+
+# ardel_test_locale(<test> <locale>): the process locale a test runs under
+# (LANG and LC_ALL), whatever the machine's.
+function(ardel_test_locale test locale)
+  set_property(TEST ${test} APPEND PROPERTY ENVIRONMENT "LANG=${locale}" "LC_ALL=${locale}")
+endfunction()

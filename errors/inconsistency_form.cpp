@@ -5,7 +5,9 @@
 #include "forms/query_grid_model.h"
 #include "forms/toolbar_kit.h"
 #include "printing/query_pipeline.h"
+#include "session/datamodule.h"
 #include "session/db/query.h"
+#include "session/lang_dispatcher.h"
 #include "session/routines.h"
 
 #include <QHBoxLayout>
@@ -118,6 +120,10 @@ void TF_ProcessarContabilizacaoInconsistencia::B_ImprimeClick()
     const int row = m_query->recNo();
     QueryPipeline Q_Relatorio(*m_query);
     InconsistencyReport report(Q_Relatorio);
+    // In the conventions of the module's language, as every printed page.
+    const TDataModule_Library *module = TDataModule_Library::current();
+    report.Relatorio.locale = module ? module->siLangDispatcher_Main->locale()
+                                     : LangDispatcher::locale(LangDispatcher::Portuguese);
     report.sEmpresaContabil = sEmpresaContabil;
     report.sPeriodoContabil = sPeriodoContabil;
     report.printToPrinter(this);

@@ -8,7 +8,6 @@
 #include "session/db/dberror.h"
 
 #include <QGuiApplication>
-#include <QLocale>
 #include <QTextStream>
 
 #include <cstdio>
@@ -33,7 +32,6 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("ardel_resultado_vendas"));
-    QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
     QTextStream err(stderr), out(stdout);
 
     QString error;

@@ -105,6 +105,11 @@ struct Options
     QCommandLineOption sessionCompany{QStringLiteral("session-company"),
                                       QStringLiteral("The session's current company (default 1)."),
                                       QStringLiteral("code")};
+    QCommandLineOption language{QStringLiteral("language"),
+                                QStringLiteral("The module's language, as the host's LANGUAGE parameter: 1 "
+                                               "Portuguese (default), 2 Spanish, 3 English. Numbers and dates "
+                                               "print in its conventions, whatever the machine's locale."),
+                                QStringLiteral("1|2|3")};
     QCommandLineOption quiet{QStringLiteral("quiet"), QStringLiteral("No progress lines.")};
     QCommandLineOption fetchRows{QStringLiteral("fetch-rows"),
                                  QStringLiteral("Rows read per block from the database (default 1000)."),
@@ -115,7 +120,7 @@ struct Options
         p.addOptions({variant, from, to, format, out, companies, agent, headOffice, client, order, productLines,
                       product, warehouse, region, orderCategory, clientType, priceTables, noReturnReasons,
                       showPriceTable, saleKind, currency, convertTo, quotationDate, quotationValue, sessionCompany,
-                      quiet, fetchRows});
+                      language, quiet, fetchRows});
     }
 };
 
@@ -443,6 +448,14 @@ std::optional<Request> parseCommandLine(const QStringList &arguments, QString &e
             return std::nullopt;
         }
     }
+    if (p.isSet(o.language)) {
+        bool ok = false;
+        r.language = p.value(o.language).trimmed().toInt(&ok);
+        if (!ok || r.language < 1 || r.language > 3) {
+            error = QStringLiteral("--language: 1 (Portuguese), 2 (Spanish) or 3 (English)");
+            return std::nullopt;
+        }
+    }
     r.quiet = p.isSet(o.quiet);
     if (p.isSet(o.fetchRows)) {
         bool ok = false;
@@ -458,6 +471,7 @@ std::optional<Request> parseCommandLine(const QStringList &arguments, QString &e
 FormState formState(const Request &r)
 {
     FormState s;
+    s.language = r.language;
     const Variant nomenclaturaValue = ValorConfiguracao(QStringLiteral("NOMENCLATURA_REGISTRO_EXTERIOR"));
     QString nomenclatura = nomenclaturaValue.isClear() ? QString() : nomenclaturaValue.toString();
     if (nomenclatura.isEmpty())

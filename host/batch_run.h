@@ -47,6 +47,7 @@ struct Request
     Format format = Format::Pdf;
     QString out;
     double sessionCompany = 1;   // the session's current company (DEFAULT COMPANY)
+    int language = 1;            // the module's language, as the host's LANGUAGE: how numbers print
     bool quiet = false;          // no progress lines
     int fetchRows = 1000;        // rows per block read from a streamed result
 };

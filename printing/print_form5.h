@@ -86,7 +86,8 @@ public:
     // "Erro ao Gerar Arquivo!" box and goes no further.
     // exportar_excel: asks before replacing an existing file; one sheet, the
     // first NumeroTotalColunas fields (0: all), cells typed by parsing their
-    // text in the process's locale, columns widened to their texts; wait
+    // text in the conventions of the module's language
+    // (LangDispatcher::locale), columns widened to their texts; wait
     // cursor meanwhile; a success box. Failures (std::runtime_error) leave to
     // the caller with the cursor restored.
     // exportar_pdf: asks before replacing an existing file, prints the report

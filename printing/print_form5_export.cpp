@@ -9,6 +9,7 @@
 #include "printing/xlsx_export.h"
 #include "session/db/query.h"
 #include "session/guard.h"
+#include "session/lang_dispatcher.h"
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -125,7 +126,9 @@ void TF_Print_Form5::exportar_excel(db::Query *Q_Registro, const QString &caminh
         return;
     {
         WaitCursor wait;
-        writeParsedWorkbook(queryOf(Q_Registro), caminho, NumeroTotalColunas, QLocale());
+        // Typed in the module's conventions, as its pages print numbers.
+        writeParsedWorkbook(queryOf(Q_Registro), caminho, NumeroTotalColunas,
+                            LangDispatcher::locale(siLang_F_Print_Form5->activeLanguage()));
     }
     messageDlg(boxParent(this), kSucesso, MsgDlgType::Information);
 }

@@ -10,6 +10,32 @@ using db::FieldType;
 using reportengine::Decimal;
 using reportengine::FieldKind;
 
+Decimal decimalOf(const db::Field &f)
+{
+    if (f.isNull())
+        return {};
+    switch (f.type()) {
+    case FieldType::Integer:
+        return Decimal(f.asInteger());
+    case FieldType::Float: {
+        if (f.isNumeric())
+            return Decimal::fromString(f.asDecimal());
+        // float8 text: the shortest digits that read back as the value.
+        Decimal d;
+        return Decimal::parse(f.asDecimal(), &d) ? d : Decimal();
+    }
+    default:
+        return Decimal::fromString(f.asString());
+    }
+}
+
+Decimal decimalOf(const db::Query &query, const QString &column)
+{
+    if (!query.isActive() || query.isEmpty())
+        return {};
+    return decimalOf(query.fieldByName(column));
+}
+
 QueryPipeline::QueryPipeline(db::Query &query)
     : m_query(query)
 {
@@ -122,16 +148,7 @@ QString QueryPipeline::text(int field) const
 Decimal QueryPipeline::number(int field) const
 {
     const auto f = current(field);
-    if (!f || f->isNull())
-        return {};
-    switch (f->type()) {
-    case FieldType::Integer:
-        return Decimal(f->asInteger());
-    case FieldType::Float:
-        return f->isNumeric() ? Decimal::fromString(f->asDecimal()) : Decimal::fromDouble(f->asFloat());
-    default:
-        return Decimal::fromString(f->asString());
-    }
+    return f ? decimalOf(*f) : Decimal();
 }
 
 QDateTime QueryPipeline::dateTime(int field) const

@@ -13,6 +13,16 @@ class Field;
 class Query;
 }
 
+// The exact value of a number field at its query's current row: a numeric
+// column by its decimal text, an integer as it is, a float column by the
+// server's shortest text of it (its NaN and infinities as 0); never through
+// a double. Null, and a field off any row, read as 0. Any other field is
+// read from its text and raises std::runtime_error when that is no number.
+reportengine::Decimal decimalOf(const db::Field &field);
+// The same for a column of the query's current row; a closed or empty query
+// (no row at all) reads as 0. An unknown column raises db::DbError.
+reportengine::Decimal decimalOf(const db::Query &query, const QString &column);
+
 // A report pipeline over a database query's dataset. It walks the rows the
 // query offers (only those passing its local filter when filtered) and
 // follows the query's position, which band handlers may also move.

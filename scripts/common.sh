@@ -9,7 +9,7 @@ ARDEL_PACKAGES=(
   qt6-base-dev qt6-base-dev-tools libqt6printsupport6 libgl-dev
   libpq-dev postgresql-15 libxlsxwriter-dev
   poppler-utils python3-openpyxl fonts-liberation fonts-dejavu-core fontconfig
-  qt6-translations-l10n
+  qt6-translations-l10n locales
 )
 
 as_root() {
@@ -30,6 +30,19 @@ ensure_packages() {
     quietly "$log" as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
     rm -f "$log"
   fi
+}
+
+# ensure_locale <name>: generates a system locale (pt_BR.UTF-8) when the
+# machine lacks it; the tests run programs under it.
+ensure_locale() {
+  local name="$1"
+  local norm
+  norm="$(echo "${name%%.*}.${name#*.}" | tr 'A-Z' 'a-z' | tr -d '-')"
+  if locale -a 2>/dev/null | tr 'A-Z' 'a-z' | tr -d '-' | grep -qx "$norm"; then
+    return 0
+  fi
+  echo "== generating the locale $name"
+  as_root localedef -i "${name%%.*}" -f "${name#*.}" "$name"
 }
 
 # build <dir> [cmake args...]

@@ -36,6 +36,7 @@ check_whole test.sh ARDEL_TEST_DEMO_ITEMS 1 5000000
 check_common_settings test.sh
 
 ensure_packages
+ensure_locale pt_BR.UTF-8
 # One pass: every test runs under the sanitizers; a second, plain pass of the
 # same tests found nothing the first did not and doubled the build.
 if [ "${ARDEL_SKIP_SANITIZE:-0}" = 1 ]; then

@@ -31,4 +31,16 @@ QString LangDispatcher::languageName(int language)
     }
 }
 
+QLocale LangDispatcher::locale(int language)
+{
+    switch (language) {
+    case Spanish:
+        return QLocale(QLocale::Spanish, QLocale::Paraguay);
+    case English:
+        return QLocale(QLocale::English, QLocale::UnitedStates);
+    default:
+        return QLocale(QLocale::Portuguese, QLocale::Brazil);
+    }
+}
+
 } // namespace ardel

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QLocale>
 #include <QObject>
 #include <QString>
 
@@ -21,6 +22,14 @@ public:
     void setActiveLanguage(int language);
     QString languageName() const;
     static QString languageName(int language);
+
+    // How the module prints numbers and dates in a language: Portuguese as
+    // in Brazil, Spanish as in Paraguay (the module's other country), English
+    // as in the United States; any other value as Portuguese, the language a
+    // session starts in. Every printed page takes its separators from here,
+    // never from the process's locale.
+    static QLocale locale(int language);
+    QLocale locale() const { return locale(m_active); }
 
 signals:
     void languageChanged(int language);

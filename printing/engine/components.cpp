@@ -179,7 +179,7 @@ void DBText::setDisplayFormat(const QString &f)
     m_format = NumberFormat(f);
 }
 
-QString DBText::currentText(FillContext &)
+QString DBText::currentText(FillContext &ctx)
 {
     // A closed query offers no fields at all; an empty one only nulls.
     if (!pipeline || pipeline->recordCount() == 0)
@@ -192,17 +192,17 @@ QString DBText::currentText(FillContext &)
         return {};
     switch (pipeline->fieldKind(m_fieldIndex)) {
     case FieldKind::Number:
-        return m_format.format(pipeline->number(m_fieldIndex));
+        return m_format.format(pipeline->number(m_fieldIndex), ctx.numbers);
     case FieldKind::Date:
         return formatDateTime(m_format.isEmpty() ? QStringLiteral("dd/mm/yyyy") : m_format.pattern(),
-                              pipeline->dateTime(m_fieldIndex));
+                              pipeline->dateTime(m_fieldIndex), ctx.locale);
     case FieldKind::DateTime: {
         // Without a format the time shows only when there is one.
         const QDateTime dt = pipeline->dateTime(m_fieldIndex);
         QString f = m_format.pattern();
         if (f.isEmpty())
             f = dt.time() == QTime(0, 0) ? QStringLiteral("dd/mm/yyyy") : QStringLiteral("dd/mm/yyyy hh:nn:ss");
-        return formatDateTime(f, dt);
+        return formatDateTime(f, dt, ctx.locale);
     }
     default:
         return pipeline->text(m_fieldIndex);
@@ -284,9 +284,9 @@ Decimal DBCalc::value() const
     return {};
 }
 
-QString DBCalc::currentText(FillContext &)
+QString DBCalc::currentText(FillContext &ctx)
 {
-    return m_format.format(value());
+    return m_format.format(value(), ctx.numbers);
 }
 
 // ---- Variable ---------------------------------------------------------------
@@ -304,17 +304,18 @@ void Variable::setValue(const Decimal &v)
     m_value = type == VariableType::Integer ? v.roundedHalfEven(0) : v;
 }
 
-QString Variable::currentText(FillContext &)
+QString Variable::currentText(FillContext &ctx)
 {
     switch (type) {
     case VariableType::Text:
         return m_text;
     case VariableType::Date:
         return m_date.isValid()
-            ? formatDateTime(m_format.isEmpty() ? QStringLiteral("dd/mm/yyyy") : m_format.pattern(), m_date)
+            ? formatDateTime(m_format.isEmpty() ? QStringLiteral("dd/mm/yyyy") : m_format.pattern(), m_date,
+                             ctx.locale)
             : QString();
     default:
-        return m_format.format(m_value);
+        return m_format.format(m_value, ctx.numbers);
     }
 }
 
@@ -332,10 +333,10 @@ QString SystemVariable::currentText(FillContext &ctx)
     switch (what) {
     case SystemValue::PrintDateTime:
         return formatDateTime(displayFormat.isEmpty() ? QStringLiteral("dd/mm/yyyy hh:nn") : displayFormat,
-                              ctx.printTime);
+                              ctx.printTime, ctx.locale);
     case SystemValue::PrintDate:
         return formatDateTime(displayFormat.isEmpty() ? QStringLiteral("dd/mm/yyyy") : displayFormat,
-                              ctx.printTime);
+                              ctx.printTime, ctx.locale);
     case SystemValue::PageNumber:
         return QString::number(ctx.pageNumber);
     case SystemValue::PageCount:

@@ -2,18 +2,9 @@
 
 namespace reportengine {
 
-NumberSeparators NumberSeparators::current()
+NumberSeparators NumberSeparators::of(const QLocale &locale)
 {
-    // Cached per default locale: looked up for every printed cell.
-    thread_local QLocale cachedLocale = QLocale::c();
-    thread_local NumberSeparators cached;
-    const QLocale loc;
-    if (!(loc == cachedLocale) || cached.decimal.isEmpty()) {
-        cached.decimal = loc.decimalPoint();
-        cached.group = loc.groupSeparator();
-        cachedLocale = loc;
-    }
-    return cached;
+    return {locale.decimalPoint(), locale.groupSeparator()};
 }
 
 NumberFormat::NumberFormat(const QString &pattern)
@@ -146,14 +137,9 @@ QString NumberFormat::format(const Decimal &v, const NumberSeparators &sep) cons
     return apply(m_sections[idx], a, sep);
 }
 
-QString formatFloat(const QString &pattern, const Decimal &v)
+QString formatFloat(const QString &pattern, const Decimal &v, const NumberSeparators &sep)
 {
-    return NumberFormat(pattern).format(v);
-}
-
-QString formatFloat(const QString &pattern, double v)
-{
-    return NumberFormat(pattern).format(Decimal::fromDouble(v));
+    return NumberFormat(pattern).format(v, sep);
 }
 
 QString plainNumberText(const Decimal &v, const NumberSeparators &sep)
@@ -164,11 +150,10 @@ QString plainNumberText(const Decimal &v, const NumberSeparators &sep)
     return s;
 }
 
-QString formatDateTime(const QString &pattern, const QDateTime &dt)
+QString formatDateTime(const QString &pattern, const QDateTime &dt, const QLocale &loc)
 {
     const QDate d = dt.date();
     const QTime t = dt.time();
-    const QLocale loc;
     QString out;
     const qsizetype n = pattern.size();
     bool lastWasHour = false;

@@ -3,7 +3,9 @@
 // Display formats in the style the layouts and edit controls are written in:
 // '#,0;-#,0', '#,##0.00', '0.00 %', '000000', 'Total:,0', and date-time
 // patterns like 'dd/mm/yyyy hh:nn'. Digits are rounded half away from zero on
-// the decimal value, separators come from the process's locale.
+// the decimal value. Separators and day and month names are always given by
+// the caller (a report's locale): the process's locale never decides how a
+// page prints, so every program that prints one page prints it alike.
 
 #include "printing/engine/decimal.h"
 
@@ -18,8 +20,7 @@ struct NumberSeparators
 {
     QString decimal = QStringLiteral(".");
     QString group = QStringLiteral(",");
-    // QLocale() of the process (QLocale::setDefault changes it).
-    static NumberSeparators current();
+    static NumberSeparators of(const QLocale &locale);
 };
 
 // A number format parsed once and applied many times.
@@ -40,8 +41,6 @@ public:
     bool isEmpty() const { return m_pattern.isEmpty(); }
 
     QString format(const Decimal &v, const NumberSeparators &sep) const;
-    QString format(const Decimal &v) const { return format(v, NumberSeparators::current()); }
-    QString format(double v) const { return format(Decimal::fromDouble(v)); }
 
 private:
     struct Section
@@ -59,14 +58,14 @@ private:
     QVector<Section> m_sections;
 };
 
-// One-shot helpers.
-QString formatFloat(const QString &pattern, const Decimal &v);
-QString formatFloat(const QString &pattern, double v);
-// The plain text of a number, with the locale's decimal separator.
-QString plainNumberText(const Decimal &v, const NumberSeparators &sep = NumberSeparators::current());
+// One-shot helper.
+QString formatFloat(const QString &pattern, const Decimal &v, const NumberSeparators &sep);
+// The plain text of a number, with the given decimal separator.
+QString plainNumberText(const Decimal &v, const NumberSeparators &sep);
 
 // Date-time patterns: d dd ddd dddd m mm mmm mmmm yy yyyy h hh n nn s ss z
 // zzz, am/pm; "m" right after an hour means minutes; quoted text is literal.
-QString formatDateTime(const QString &pattern, const QDateTime &dt);
+// Day and month names (ddd, mmmm, ...) are the locale's.
+QString formatDateTime(const QString &pattern, const QDateTime &dt, const QLocale &locale);
 
 } // namespace reportengine

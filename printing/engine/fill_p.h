@@ -2,9 +2,11 @@
 
 // Internal to the engine: what components draw into while a report fills.
 
+#include "printing/engine/displayformat.h"
 #include "printing/engine/page.h"
 
 #include <QDateTime>
+#include <QLocale>
 
 #include <vector>
 
@@ -18,6 +20,9 @@ struct FillContext
     int pageNumber = 0;
     int pageCount = 0;        // 0 while unknown (first of two passes)
     QDateTime printTime;
+    // The root report's conventions for this run (Report::locale).
+    QLocale locale = QLocale::c();
+    NumberSeparators numbers;
 };
 
 // Items of one band image: x on the page, y from the image's top (mm).

@@ -53,7 +53,6 @@ public:
     bool isNull(const QString &name) const { return isNull(requireField(name)); }
     QString text(const QString &name) const { return text(requireField(name)); }
     Decimal number(const QString &name) const { return number(requireField(name)); }
-    double toDouble(const QString &name) const { return number(requireField(name)).toDouble(); }
     QDateTime dateTime(const QString &name) const { return dateTime(requireField(name)); }
     QByteArray bytes(const QString &name) const { return bytes(requireField(name)); }
 };

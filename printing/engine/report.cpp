@@ -184,6 +184,9 @@ public:
         m_root.m_pageNumber = 0;
         if (m_root.beforePrint)
             m_root.beforePrint();
+        // After the start handler, which may set them.
+        m_ctx.locale = m_root.locale;
+        m_ctx.numbers = NumberSeparators::of(m_root.locale);
         fillReport(m_root, m_root.page.marginLeft, false);
         if (!m_pageOpen && m_pagesDone == 0)
             ensurePage();

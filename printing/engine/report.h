@@ -13,6 +13,7 @@
 #include <QColor>
 #include <QDateTime>
 #include <QImage>
+#include <QLocale>
 #include <QSizeF>
 #include <QString>
 
@@ -184,15 +185,16 @@ public:
     void setDisplayFormat(const QString &f) { m_format = NumberFormat(f); }
 
     // An integer variable rounds to the nearest whole number, halves to even.
+    // Values are exact decimals: a double converts by Decimal::fromDouble
+    // where it really is one, never on its own.
     void setValue(const Decimal &v);
-    void setValue(double v) { setValue(Decimal::fromDouble(v)); }
     void setValue(long long v) { setValue(Decimal(v)); }
     void setValue(int v) { setValue(Decimal(v)); }
+    void setValue(double) = delete;
     void setText(const QString &t) { m_text = t; }
     void setDate(const QDateTime &d) { m_date = d; }
 
     Decimal value() const { return m_value; }
-    double toDouble() const { return m_value.toDouble(); }
     QString currentText(FillContext &ctx) override;
 
 private:
@@ -446,6 +448,11 @@ public:
     // With an empty pipeline: print title and summary (and the page bands)
     // anyway. Off by default for sub-reports, which then print nothing.
     bool printWhenEmpty = true;
+    // The conventions numbers and dates print in: decimal and group
+    // separators, day and month names. The process's locale plays no part.
+    // Taken when a run starts, after beforePrint (which may set it);
+    // sub-reports print in their parent's.
+    QLocale locale = QLocale::c();
 
     // Bands are made on first use. The title prints once at the start (on
     // the first page, under the page header); the summary once at the end.

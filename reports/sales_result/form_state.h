@@ -15,6 +15,10 @@ namespace ardel::sales_result {
 struct FormState
 {
     QString caption = QStringLiteral("Demonstrativo de Resultado de Vendas");
+    // The module's interface language (LangDispatcher: 1 Portuguese, 2
+    // Spanish, 3 English): the layouts print numbers and dates in its
+    // conventions, whatever the process's locale.
+    int language = 1;
 
     // Filters (Panel_1)
     QString dbeEmpresa;                // one code per line

@@ -2,8 +2,10 @@
 
 #include "printing/engine/displayformat.h"
 #include "printing/engine/report.h"
+#include "printing/query_pipeline.h"
 #include "reports/sales_result/form_state.h"
 #include "session/db/query.h"
+#include "session/lang_dispatcher.h"
 #include "session/routines.h"
 
 namespace ardel::sales_result {
@@ -19,14 +21,14 @@ QString currencySymbol(double code)
 
 // The quotation of a currency on a day, as the statements convert with it;
 // 0 when it has none.
-double quotationOn(double code, const QDate &day)
+reportengine::Decimal quotationOn(double code, const QDate &day)
 {
     db::Query q;
     q.setSql(QStringLiteral("SELECT ardel_fin.valor_indice(:codigo, :dia) AS valor /*PRG # 8906*/"));
     q.paramByName(QStringLiteral("codigo")).setFloat(code);
     q.paramByName(QStringLiteral("dia")).setDateTime(day.startOfDay());
     q.open();
-    const double v = q.fieldByName(QStringLiteral("valor")).asFloat();
+    const reportengine::Decimal v = decimalOf(q, QStringLiteral("valor"));
     q.close();
     return v;
 }
@@ -55,18 +57,22 @@ void setCurrencyCaptions(reportengine::Label &caption, reportengine::Label &text
     if (s.rgMoeda != 0) {
         caption.caption = QStringLiteral("Moeda Convertida:");
         QString t = currencySymbol(s.edtConverterPara) + QStringLiteral(" - ") + s.txtConverterPara;
+        const reportengine::NumberSeparators sep =
+            reportengine::NumberSeparators::of(LangDispatcher::locale(s.language));
         if (s.rgConverterPara != 0) {
+            // The value as typed into the form: a double of the edit.
             t += QStringLiteral("      Data:           ");
             t += QStringLiteral("      Valor Cotação: ") +
-                 reportengine::formatFloat(QStringLiteral("0.00"), s.edtValorCotacao);
+                 reportengine::formatFloat(QStringLiteral("0.00"),
+                                           reportengine::Decimal::fromDouble(s.edtValorCotacao), sep);
         } else {
             // The edit holds today's quotation; the figures were converted
             // at the chosen date's.
-            const double rate =
-                s.edtDataCotacao.isValid() ? quotationOn(s.edtConverterPara, s.edtDataCotacao) : 0;
+            const reportengine::Decimal rate = s.edtDataCotacao.isValid()
+                                                   ? quotationOn(s.edtConverterPara, s.edtDataCotacao)
+                                                   : reportengine::Decimal();
             t += QStringLiteral("      Data: ") + s.edtDataCotacaoText;
-            t += QStringLiteral("      Valor Cotação: ") +
-                 reportengine::formatFloat(QStringLiteral("0.00"), rate);
+            t += QStringLiteral("      Valor Cotação: ") + reportengine::formatFloat(QStringLiteral("0.00"), rate, sep);
         }
         text.caption = t;
     } else {

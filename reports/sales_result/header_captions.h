@@ -26,8 +26,9 @@ void setHeadOfficeCaption(reportengine::Label &label, const FormState &s);
 // "Moeda:" and "<symbol> - <name>" when filtering by a currency;
 // "Moeda Convertida:" and the symbol, name, date and rate when converting.
 // With the day's quotation the rate shown is the one of the chosen date,
-// the rate the figures were converted at. Looks the symbol (and that rate)
-// up on Data_Base; database errors propagate.
+// the rate the figures were converted at, read exactly; the rate prints with
+// two decimals in the conventions of the run's language. Looks the symbol
+// (and that rate) up on Data_Base; database errors propagate.
 void setCurrencyCaptions(reportengine::Label &caption, reportengine::Label &text, const FormState &s);
 
 // Marks "Vendas" and "Transferência" after the sale types chosen; an

@@ -496,6 +496,7 @@ FormState Form::snapshot() const
 {
     FormState s;
     s.caption = windowTitle();
+    s.language = siLang_F_Print_Form5->activeLanguage();
     s.dbeEmpresa = dbeEmpresa->toPlainText();
     s.dbeAgente = dbeAgente->value();
     s.edtMatriz = edtMatriz->value();

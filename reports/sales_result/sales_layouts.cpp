@@ -10,6 +10,7 @@
 #include "reports/sales_result/synthetic_layouts.h"
 #include "reports/sales_result/layout_parts_p.h"
 #include "session/db/query.h"
+#include "session/lang_dispatcher.h"
 
 #include <QFile>
 
@@ -91,6 +92,16 @@ SalesLayouts::SalesLayouts(RunContext &context) : m_ctx(context)
     installSyntheticByClient(*m_reports.at(QString::fromLatin1(PPR_ResultadoVendaSinteticoCliente)), m_ctx,
                              m_abriuResumos);
     installReturnsOnly();
+    // Every run prints in the conventions of the language the run was asked
+    // in: the form's preview and print, the batch program and the tools alike.
+    for (auto &[name, report] : m_reports) {
+        re::Report *r = report.get();
+        r->beforePrint = [this, r, start = std::move(r->beforePrint)] {
+            r->locale = LangDispatcher::locale(m_ctx.state().language);
+            if (start)
+                start();
+        };
+    }
 }
 
 SalesLayouts::~SalesLayouts() = default;
@@ -178,12 +189,15 @@ void SalesLayouts::installAnalytic(re::Report &r)
         // set reads as 0.
         devolucoes.last();
         m_dataDevolucao = data;
+        // Exact decimals all the way: a difference taken in floating point
+        // lands beside a rounding tie (2.799,905 as 2.799,9049...) and
+        // prints the lower neighbour.
         for (const Net &n : nets)
-            n.variable->setValue(relatorio.fieldByName(QString::fromLatin1(n.sales)).asFloat() -
-                                 devolucoes.fieldByName(QString::fromLatin1(n.returns)).asFloat());
+            n.variable->setValue(decimalOf(relatorio, QString::fromLatin1(n.sales)) -
+                                 decimalOf(devolucoes, QString::fromLatin1(n.returns)));
         // Over the quantity as the variable rounded it.
-        const double q = qtde.toDouble();
-        pesoMedio.setValue(q == 0 ? 0.0 : peso.toDouble() / q);
+        const re::Decimal q = qtde.value();
+        pesoMedio.setValue(q.isZero() ? re::Decimal() : peso.value().divided(q));
         // The filter stays: the sub-report prints this date's returns.
         devolucoes.first();
     };

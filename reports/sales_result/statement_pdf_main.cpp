@@ -3,6 +3,7 @@
 //   ardel_statement_pdf --variant analitico|sintetico|cliente|resumo
 //                       --from dd/mm/yyyy --to dd/mm/yyyy --out file.pdf
 //                       [--warehouse N] [--currency N] [--quotation-date dd/mm/yyyy]
+//                       [--language 1|2|3]
 // Converts to the currency at the quotation of the given date (default: the
 // last day of the period), sales and transfers, returns by reason. A period
 // with returns but no sales prints the variant's returns-only statement, as
@@ -27,7 +28,6 @@ using namespace ardel::sales_result;
 int main(int argc, char **argv)
 {
     QGuiApplication app(argc, argv);
-    QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
     QCommandLineParser cli;
     cli.addHelpOption();
     const QCommandLineOption variant(QStringLiteral("variant"),
@@ -45,7 +45,11 @@ int main(int argc, char **argv)
                                       QStringLiteral("code"), QStringLiteral("1"));
     const QCommandLineOption quotation(QStringLiteral("quotation-date"),
                                        QStringLiteral("date of the quotation"), QStringLiteral("date"));
-    cli.addOptions({variant, from, to, out, warehouse, currency, quotation});
+    const QCommandLineOption language(QStringLiteral("language"),
+                                      QStringLiteral("the module's language (1 Portuguese, 2 Spanish, 3 English): "
+                                                     "how numbers and dates print"),
+                                      QStringLiteral("1|2|3"), QStringLiteral("1"));
+    cli.addOptions({variant, from, to, out, warehouse, currency, quotation, language});
     cli.process(app);
     QTextStream err(stderr), std(stdout);
 
@@ -54,7 +58,9 @@ int main(int argc, char **argv)
     const int tipo = int(variants.indexOf(cli.value(variant).toLower()));
     const QString fmt = QStringLiteral("dd/MM/yyyy");
     const QDate first = QDate::fromString(cli.value(from), fmt), last = QDate::fromString(cli.value(to), fmt);
-    if (tipo < 0 || !first.isValid() || !last.isValid() || last < first || cli.value(out).isEmpty()) {
+    const int lingua = cli.value(language).toInt();
+    if (tipo < 0 || !first.isValid() || !last.isValid() || last < first || cli.value(out).isEmpty() || lingua < 1 ||
+        lingua > 3) {
         err << cli.helpText();
         return 2;
     }
@@ -66,6 +72,7 @@ int main(int argc, char **argv)
         connection.open();
 
         FormState s;
+        s.language = lingua;
         s.rdgTipoRel = tipo;
         s.cxDataInicial = first;
         s.cxDataFinal = last;

@@ -2,6 +2,7 @@
 
 #include "printing/engine/decimal.h"
 #include "printing/engine/report.h"
+#include "printing/query_pipeline.h"
 #include "reports/sales_result/form_state.h"
 #include "reports/sales_result/header_captions.h"
 #include "reports/sales_result/layout_contract.h"
@@ -61,9 +62,7 @@ const Names kSinteticoCliente{
 // as in an empty returns statement) reads as 0.
 re::Decimal total(const db::Query &q, const char *column)
 {
-    if (!q.isActive() || q.isEmpty())
-        return {};
-    return re::Decimal::fromString(q.fieldByName(QString::fromLatin1(column)).asDecimal());
+    return decimalOf(q, QString::fromLatin1(column));
 }
 
 void install(re::Report &r, RunContext &ctx, bool &abriuResumos, const Names &n)

@@ -18,7 +18,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const QStringList lines = text.split(QLatin1Char('\n'));
     const reportengine::NumberFormat format(lines.first());
     const reportengine::NumberSeparators sep;
-    (void)reportengine::formatDateTime(lines.first(), QDateTime(QDate(2026, 12, 2), QTime(17, 30, 5, 42)));
+    (void)reportengine::formatDateTime(lines.first(), QDateTime(QDate(2026, 12, 2), QTime(17, 30, 5, 42)),
+                                       QLocale::c());
 
     Decimal sum;
     Decimal prev;
@@ -39,7 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         (void)format.format(d, sep);
         try {
             // Near the top of the range the double rounds past it.
-            (void)format.format(d.toDouble());
+            (void)format.format(Decimal::fromDouble(d.toDouble()), sep);
         } catch (const std::runtime_error &) {
         }
         (void)d.rounded(i % 8);

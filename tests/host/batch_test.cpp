@@ -1,25 +1,41 @@
 // The command-line statement against the demo database: its PDF holds the
-// words the form's run prints for the same filters, its files the
-// statement's rows, and its exit status and message tell a scheduled job
-// what went wrong.
+// words the form's run prints for the same filters (and the words of the
+// report window's own preview and print), its files the statement's rows,
+// and its exit status and message tell a scheduled job what went wrong.
+// CTest runs it under a non-Brazilian and a Brazilian process locale: the
+// numbers follow the module's language alone.
 
+#include "forms/date_edit.h"
+#include "forms/numedit.h"
+#include "forms/pesquisas.h"
+#include "forms/radio_group.h"
 #include "printing/export_logic.h"
 #include "printing/engine/report.h"
+#include "printing/page_viewer.h"
+#include "printing/preview.h"
+#include "printing/preview_source.h"
+#include "reports/sales_result/report_form.h"
 #include "reports/sales_result/run.h"
 #include "reports/sales_result/sales_layouts.h"
 #include "session/datamodule.h"
 #include "session/db/query.h"
+#include "session/lang_dispatcher.h"
 #include "tests/printing/engine/pdfwords.h"
 #include "tests/support/scratchdb.h"
 
+#include <QApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QPainter>
+#include <QPdfWriter>
 #include <QProcessEnvironment>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
+#include <QToolButton>
 
 #include <cmath>
 #include <memory>
@@ -204,6 +220,20 @@ QVector<QStringList> readCsv(const QString &path)
     return rows;
 }
 
+// Paints the pages a preview shows into a PDF, as the viewer paints them.
+void previewPdf(const ardel::PreviewSource &source, const QPageLayout &layout, const QString &file)
+{
+    QPdfWriter writer(file);
+    writer.setPageLayout(layout);
+    writer.setResolution(1200);
+    QPainter painter(&writer);
+    for (int i = 0; i < source.pageCount(); ++i) {
+        if (i > 0)
+            writer.newPage();
+        source.paintPage(i, painter, writer.resolution() / 25.4);
+    }
+}
+
 QJsonObject readWorkbook(const QString &path)
 {
     QProcess p;
@@ -239,9 +269,15 @@ private:
 
 private slots:
     void initTestCase();
-    void cleanupTestCase() { m_dataModule.reset(); }
+    void cleanupTestCase()
+    {
+        ardel::LiberaPesquisas();
+        m_dataModule.reset();
+    }
     void pdfIsTheFormsPrint_data();
     void pdfIsTheFormsPrint();
+    void windowAndBatchPrintOneNumberFormat_data();
+    void windowAndBatchPrintOneNumberFormat();
     void filesHoldTheStatementsRows_data();
     void filesHoldTheStatementsRows();
     void refusedRunsSayWhyAndWriteNothing_data();
@@ -253,12 +289,13 @@ private slots:
 void BatchTest::initTestCase()
 {
     QVERIFY(m_dir.isValid());
-    QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
+    // The process keeps the locale CTest gives it (C.UTF-8 or pt_BR.UTF-8).
     // The form's side connects as the program does: the data module, from
     // the libpq environment.
     qputenv("PGDATABASE", QByteArray::fromStdString(testsupport::demoDbName()));
     m_dataModule = std::make_unique<ardel::TDataModule_Library>();
     m_dataModule->Database1.open();
+    ardel::CriaPesquisas(m_dataModule.get());
 }
 
 void BatchTest::pdfIsTheFormsPrint_data()
@@ -317,6 +354,122 @@ void BatchTest::pdfIsTheFormsPrint()
     const QStringList expected = placedWords(form);
     QVERIFY2(expected.size() >= minWords, qPrintable(QString::number(expected.size())));
     QCOMPARE(placedWords(batch), expected);
+}
+
+void BatchTest::windowAndBatchPrintOneNumberFormat_data()
+{
+    QTest::addColumn<int>("language");
+    QTest::addColumn<QString>("number");   // how a grouped figure with cents looks
+    QTest::addColumn<QString>("foreign");  // how it must not
+    QTest::newRow("Portuguese") << 1 << QStringLiteral("^-?\\d{1,3}(\\.\\d{3})+,\\d{2}$")
+                                << QStringLiteral("^-?\\d{1,3}(,\\d{3})+\\.\\d{2}$");
+    QTest::newRow("English") << 3 << QStringLiteral("^-?\\d{1,3}(,\\d{3})+\\.\\d{2}$")
+                             << QStringLiteral("^-?\\d{1,3}(\\.\\d{3})+,\\d{2}$");
+}
+
+// The report window's preview and its print, and the batch program, of one
+// synthetic statement in one module language: the same words in the same
+// places (the print time aside), numbers in that language's conventions
+// whatever the process's locale.
+void BatchTest::windowAndBatchPrintOneNumberFormat()
+{
+    QFETCH(int, language);
+    QFETCH(QString, number);
+    QFETCH(QString, foreign);
+    const QString tag = QStringLiteral("idioma_%1").arg(language);
+
+    const QString batchPdf = path(tag + QStringLiteral("_batch.pdf"));
+    const Result r = runBatch({QStringLiteral("--variant"), QStringLiteral("sintetico"), QStringLiteral("--from"),
+                               QStringLiteral("01/03/2026"), QStringLiteral("--to"), QStringLiteral("31/03/2026"),
+                               QStringLiteral("--warehouse"), QStringLiteral("1"), QStringLiteral("--language"),
+                               QString::number(language), QStringLiteral("--quiet"), QStringLiteral("--out"), batchPdf},
+                              demoEnvironment());
+    QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+
+    ardel::LangDispatcher dispatcher;
+    dispatcher.setActiveLanguage(language);
+    // The layouts proper, as the module gives them to the form.
+    using Form = ardel::TF_RDemonstrativoResultadoVendaFaturamento;
+    Form::setLayoutFactory([](RunContext &run) { return std::make_unique<SalesLayouts>(run); });
+    struct Reset
+    {
+        ~Reset() { Form::setLayoutFactory({}); }
+    } reset;
+    Form form;
+    form.setLangDispatcher(&dispatcher);
+    form.show();
+    QApplication::setActiveWindow(&form);
+    (void)QTest::qWaitForWindowActive(&form);
+    form.dbeAlmoxarifado->setText(QStringLiteral("1"));
+    form.cxDataInicial->setDate(QDate(2026, 3, 1));
+    form.cxDataFinal->setDate(QDate(2026, 3, 31));
+    form.rdgTipoRel->setItemIndex(1);
+
+    // The preview: its pages, painted into a PDF as the viewer paints them.
+    const QString previewFile = path(tag + QStringLiteral("_preview.pdf"));
+    bool previewed = false;
+    QTimer poll;
+    poll.setInterval(20);
+    connect(&poll, &QTimer::timeout, this, [&] {
+        if (!ardel::F_Preview || !ardel::F_Preview->isVisible())
+            return;
+        const ardel::PreviewSource *source = ardel::F_Preview->ppViewer1->source();
+        if (!source || source->pageCount() == 0)
+            return;
+        const QString layout = form.run().chosenLayout();
+        previewPdf(*source, form.layouts().report(layout)->pageLayout(), previewFile);
+        previewed = true;
+        ardel::F_Preview->reject();
+    });
+    poll.start();
+    QTimer::singleShot(120000, this, [] {
+        if (ardel::F_Preview)
+            ardel::F_Preview->reject();
+    });
+    QTest::mouseClick(form.B_Visualiza, Qt::LeftButton);
+    poll.stop();
+    QVERIFY(previewed);
+    QCOMPARE(form.run().chosenLayout(), QString::fromLatin1(PPR_ResultadoVendaSintetico));
+
+    // The print: the printer the module's provider gives, here a PDF file.
+    const QString printFile = path(tag + QStringLiteral("_print.pdf"));
+    reportengine::PdfPrinterProvider printer(printFile);
+    reportengine::PrinterProvider *before = reportengine::Report::setPrinterProvider(&printer);
+    QTest::mouseClick(form.B_Imprime, Qt::LeftButton);
+    reportengine::Report::setPrinterProvider(before);
+    form.close();
+
+    const pdfwords::Doc batch = pdfwords::read(batchPdf), preview = pdfwords::read(previewFile),
+                        printed = pdfwords::read(printFile);
+    const QStringList expected = placedWords(batch);
+    QVERIFY2(expected.size() >= 100, qPrintable(QString::number(expected.size())));
+    QCOMPARE(placedWords(preview), expected);
+    QCOMPARE(placedWords(printed), expected);
+
+    // Grouped figures with cents print one way only.
+    const QRegularExpression wanted(number), unwanted(foreign);
+    int grouped = 0;
+    for (const pdfwords::Word &w : batch.words) {
+        QVERIFY2(!unwanted.match(w.text).hasMatch(), qPrintable(w.text));
+        grouped += wanted.match(w.text).hasMatch() ? 1 : 0;
+    }
+    QVERIFY2(grouped >= 10, qPrintable(QString::number(grouped)));
+    // The print time is written alike: day/month/year and hours:minutes.
+    const QRegularExpression stamp(QStringLiteral("^\\d\\d/\\d\\d/\\d{4} \\d\\d:\\d\\d$"));
+    QStringList days;
+    for (const pdfwords::Doc *doc : {&batch, &preview, &printed}) {
+        const auto emission = doc->find(QStringLiteral("Emissão:"), 1);
+        QCOMPARE(emission.size(), 1);
+        const auto line = doc->lineAt(1, emission[0].yMid());
+        int at = 0;
+        while (at < line.size() && line[at].text != QStringLiteral("Emissão:"))
+            ++at;
+        QVERIFY(at + 2 < line.size());
+        const QString when = line[at + 1].text + u' ' + line[at + 2].text;
+        QVERIFY2(stamp.match(when).hasMatch(), qPrintable(when));
+        days << line[at + 1].text;
+    }
+    QCOMPARE(days, QStringList(3, days.first()));
 }
 
 void BatchTest::filesHoldTheStatementsRows_data()
@@ -456,6 +609,7 @@ void BatchTest::refusedRunsSayWhyAndWriteNothing_data()
                                             << QStringLiteral("ATENÇÃO! Moeda não informado corretamente!");
     QTest::newRow("bad option value") << with({"--variant", "mensal"}) << 2 << QStringLiteral("--variant");
     QTest::newRow("code that is not a number") << with({"--agent", "1a"}) << 2 << QStringLiteral("--agent");
+    QTest::newRow("unknown language") << with({"--language", "4"}) << 2 << QStringLiteral("--language");
     QTest::newRow("nothing in the period") << with({"--from", "01/01/2030", "--to", "31/01/2030"}) << 1
                                            << QStringLiteral("Não há dados para a Impressão do Relatório!");
     QTest::newRow("synthetic of a year without notes") << with({"--variant", "sintetico", "--from", "01/01/2031", "--to", "31/12/2031"}) << 1

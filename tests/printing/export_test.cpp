@@ -8,6 +8,7 @@
 #include "printing/engine/report.h"
 #include "printing/print_form5.h"
 #include "printing/relatorio_exportar.h"
+#include "printing/xlsx_export.h"
 #include "tests/support/scratchdb.h"
 #include "session/db/connection.h"
 #include "session/db/query.h"
@@ -441,11 +442,36 @@ private slots:
         QVERIFY(QFile::exists(file));
     }
 
-    // exportar_excel in pt-BR: cells typed by their text, widths by their
-    // lengths, one sheet, the success box.
+    // A statement's figures reach the workbook's number cells as their own
+    // digits: the ties of cents too, so that the spreadsheet rounds them up
+    // as the printed page does; the CSV of the batch program writes the
+    // exact text itself.
+    void workbookKeepsTheStatementsDigits()
+    {
+        const QStringList figures{QStringLiteral("2799.905"), QStringLiteral("-2799.905"), QStringLiteral("0.125"),
+                                  QStringLiteral("1234567890.12345")};
+        QStringList rows;
+        for (const QString &f : figures)
+            rows << QStringLiteral("(%1::numeric)").arg(f);
+        auto q = open(QStringLiteral("select v from (values %1) t(v)").arg(rows.join(u',')));
+        const QString file = path(QStringLiteral("empates.xlsx"));
+        ardel::writeRelatorioWorkbook(*q, file, 0);
+        const Workbook wb = readWorkbook(file);
+        const QString s = QStringLiteral("Relatório");
+        QCOMPARE(wb.rows(s).size(), figures.size() + 1);
+        for (int i = 0; i < figures.size(); ++i) {
+            const WorkbookCell c = wb.cell(s, i + 1, 0);
+            QCOMPARE(c.type, QStringLiteral("number"));
+            QCOMPARE(reportengine::Decimal::fromDouble(c.value.toDouble()).toString(), figures[i]);
+        }
+    }
+
+    // exportar_excel in the module's language (Portuguese: the form has no
+    // dispatcher), whatever the process's locale: cells typed by their text
+    // read as pt-BR, widths by their lengths, one sheet, the success box.
     void parsedWorkbook()
     {
-        QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
         TF_Print_Form5 form;
         auto q = open(QStringLiteral("select descricao as \"Descrição longa do item\", quantia, entrada, ordem "
                                      "from exp_texto order by ordem"));

@@ -6,6 +6,7 @@
 #include "printing/query_pipeline.h"
 #include "tests/support/scratchdb.h"
 #include "session/db/connection.h"
+#include "session/db/dberror.h"
 #include "session/db/query.h"
 #include "tests/printing/engine/pdfwords.h"
 
@@ -17,6 +18,8 @@ using ardel::QueryPipeline;
 using ardel::db::Query;
 
 namespace {
+
+const QLocale ptBR(QLocale::Portuguese, QLocale::Brazil);
 
 // Line texts of page 1 whose first word is `first`, top to bottom.
 QStringList linesStartingWith(const pdfwords::Doc &doc, const QString &first)
@@ -60,7 +63,8 @@ class QueryPipelineTest : public QObject
 private slots:
     void initTestCase()
     {
-        QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
+        // Reports print in their own locale (pt-BR here), not the process's.
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
         QVERIFY(m_dir.isValid());
         m_db = std::make_unique<testsupport::ScratchDb>();
         m_db->exec(R"(
@@ -110,6 +114,7 @@ private slots:
         // Printed: one line per offered row, and a handler reading the query
         // finds it on the row being printed.
         Report r;
+        r.locale = ptBR;
         r.pipeline = &p;
         r.detail().height = 5;
         place(r.detail().add<DBText>(u"nome"_s, &p, u"nome"_s), 0, 30);
@@ -156,6 +161,7 @@ private slots:
         lines.addRow({2});
 
         Report r;
+        r.locale = ptBR;
         r.pipeline = &lines;
         r.detail().height = 5;
         place(r.detail().add<Label>(QString(), u"Linha"_s), 0, 10);
@@ -181,6 +187,7 @@ private slots:
         auto q = query(u"select 1 as um"_s);
         QueryPipeline p(*q);
         Report r;
+        r.locale = ptBR;
         r.pipeline = &p;
         r.detail().height = 5;
         place(r.detail().add<DBText>(u"dois"_s, &p, u"dois"_s), 0, 20);
@@ -214,6 +221,7 @@ private slots:
         auto q = query(u"select %1 as v, 'fim' as marca"_s.arg(expr));
         QueryPipeline p(*q);
         Report r;
+        r.locale = ptBR;
         r.pipeline = &p;
         r.detail().height = 5;
         place(r.detail().add<DBText>(u"marca"_s, &p, u"marca"_s), 0, 10);
@@ -221,6 +229,62 @@ private slots:
         r.writePdf(pdf(u"field"_s));
         const auto doc = pdfwords::read(pdf(u"field"_s));
         QCOMPARE(linesStartingWith(doc, u"fim"_s), QStringList{(u"fim "_s + expected).trimmed()});
+    }
+
+    // The exact value of a field, as the band handlers read the statements'
+    // totals: never through a double.
+    void decimalOfAField_data()
+    {
+        QTest::addColumn<QString>("expr");
+        QTest::addColumn<QString>("expected"); // the value's text, or "!" + part of the error
+        QTest::newRow("numeric on a tie of cents") << "2799.905::numeric" << "2799.905";
+        QTest::newRow("numeric with trailing zeros") << "-1234.500::numeric" << "-1234.5";
+        QTest::newRow("numeric of 38 digits") << "1234567890123456789012345678901234.5678::numeric"
+                                              << "1234567890123456789012345678901234.5678";
+        QTest::newRow("bigint beyond a double") << "9007199254740993::bigint" << "9007199254740993";
+        QTest::newRow("float as the server writes it") << "0.1::float8" << "0.1";
+        QTest::newRow("float sum, the server's own double") << "0.1::float8 + 0.2::float8" << "0.30000000000000004";
+        QTest::newRow("float with exponent") << "1e20::float8" << "100000000000000000000";
+        QTest::newRow("float infinity") << "'Infinity'::float8" << "0";
+        QTest::newRow("null") << "null::numeric" << "0";
+        QTest::newRow("number as text") << "'12.5'::text" << "12.5";
+        QTest::newRow("text that is no number") << "'abc'::text" << "!abc";
+        QTest::newRow("numeric NaN") << "'NaN'::numeric" << "!NaN";
+    }
+
+    void decimalOfAField()
+    {
+        QFETCH(QString, expr);
+        QFETCH(QString, expected);
+        auto q = query(u"select %1 as v"_s.arg(expr));
+        QString got;
+        try {
+            got = ardel::decimalOf(q->fieldByName(u"v"_s)).toString();
+            QCOMPARE(ardel::decimalOf(*q, u"V"_s).toString(), got);
+        } catch (const std::runtime_error &e) {
+            got = u"!"_s + QString::fromUtf8(e.what());
+        }
+        if (expected.startsWith(u'!'))
+            QVERIFY2(got.startsWith(u'!') && got.contains(expected.mid(1)), qPrintable(got));
+        else
+            QCOMPARE(got, expected);
+    }
+
+    // A difference of two totals keeps its tie, which the mask then rounds
+    // away from zero; a closed or empty query reads as 0, an unknown column
+    // raises.
+    void decimalOfAQuery()
+    {
+        auto q = query(u"select 2799.95::numeric as vendas, 0.045::numeric as devolucoes"_s);
+        const Decimal net = ardel::decimalOf(*q, u"vendas"_s) - ardel::decimalOf(*q, u"devolucoes"_s);
+        QCOMPARE(net.toString(), u"2799.905"_s);
+        QCOMPARE(NumberFormat(u"#,0.00;-#,0.00"_s).format(net, NumberSeparators::of(ptBR)), u"2.799,91"_s);
+        QCOMPARE(NumberFormat(u"#,0.00;-#,0.00"_s).format(-net, NumberSeparators::of(ptBR)), u"-2.799,91"_s);
+        QVERIFY_THROWS_EXCEPTION(ardel::db::DbError, ardel::decimalOf(*q, u"nao_existe"_s));
+        auto empty = query(u"select 1.5::numeric as v where false"_s);
+        QVERIFY(ardel::decimalOf(*empty, u"v"_s).isZero());
+        auto closed = query(u"select 1.5::numeric as v"_s, false);
+        QVERIFY(ardel::decimalOf(*closed, u"v"_s).isZero());
     }
 
     // Totals of the server's numerics: exact up to 38 digits; a total past
@@ -247,6 +311,7 @@ private slots:
         auto q = query(u"select v from (values %1) t(v)"_s.arg(rows));
         QueryPipeline p(*q);
         Report r;
+        r.locale = ptBR;
         r.pipeline = &p;
         r.detail().height = 5;
         r.summary().height = 5;

@@ -79,6 +79,8 @@ private slots:
     void translationFile();
     void unreadableTranslationFileRaises();
     void languageDispatcherBelongsToTheModule();
+    void printedConventionsFollowTheLanguage_data();
+    void printedConventionsFollowTheLanguage();
 
 private:
     std::unique_ptr<testsupport::ScratchDb> m_db;
@@ -378,6 +380,37 @@ void DataModuleTest::languageDispatcherBelongsToTheModule()
     d->setActiveLanguage(3);
     QCOMPARE(spy.size(), 1);
     QCOMPARE(d->languageName(), QStringLiteral("English"));
+}
+
+// How a page prints numbers and dates in each language, whatever the
+// process's locale; a language the host cannot name prints as the first.
+void DataModuleTest::printedConventionsFollowTheLanguage_data()
+{
+    QTest::addColumn<int>("language");
+    QTest::addColumn<QString>("number"); // -1234567.5 with grouping, two decimals
+    QTest::addColumn<QString>("day");    // Saturday
+    QTest::newRow("Portuguese") << 1 << "-1.234.567,50" << "sábado";
+    QTest::newRow("Spanish") << 2 << "-1.234.567,50" << "sábado";
+    QTest::newRow("English") << 3 << "-1,234,567.50" << "Saturday";
+    QTest::newRow("none given") << 0 << "-1.234.567,50" << "sábado";
+    QTest::newRow("out of range") << 4 << "-1.234.567,50" << "sábado";
+}
+
+void DataModuleTest::printedConventionsFollowTheLanguage()
+{
+    QFETCH(int, language);
+    QFETCH(QString, number);
+    QFETCH(QString, day);
+    const QLocale before;
+    QLocale::setDefault(language == 3 ? QLocale(QLocale::German) : QLocale(QLocale::English));
+    const QLocale l = LangDispatcher::locale(language);
+    QCOMPARE(l.toString(-1234567.5, 'f', 2), number);
+    QCOMPARE(l.dayName(6), day);
+    LangDispatcher *d = m_dm->siLangDispatcher_Main;
+    d->setActiveLanguage(language);
+    if (language >= 1 && language <= 3)
+        QCOMPARE(d->locale(), l);
+    QLocale::setDefault(before);
 }
 
 QTEST_GUILESS_MAIN(DataModuleTest)

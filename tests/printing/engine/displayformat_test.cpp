@@ -8,12 +8,21 @@
 
 using namespace reportengine;
 
+namespace {
+
+const QLocale ptBR(QLocale::Portuguese, QLocale::Brazil);
+const QLocale enUS(QLocale::English, QLocale::UnitedStates);
+
+} // namespace
+
 class DisplayFormatTest : public QObject
 {
     Q_OBJECT
 
 private slots:
-    void init() { QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil)); }
+    // The process's locale says the opposite of what the tests give: it
+    // must never show through.
+    void init() { QLocale::setDefault(enUS); }
     void cleanupTestCase() { QLocale::setDefault(QLocale::c()); }
 
     void numbers_data()
@@ -67,15 +76,91 @@ private slots:
         QFETCH(QString, expected);
         const Decimal v = value.startsWith(QLatin1String("d:")) ? Decimal::fromDouble(value.mid(2).toDouble())
                                                                 : Decimal::fromString(value);
-        QCOMPARE(NumberFormat(format).format(v), expected);
+        QCOMPARE(NumberFormat(format).format(v, NumberSeparators::of(ptBR)), expected);
     }
 
-    void separatorsFollowTheLocale()
+    void separatorsAreTheGivenOnes()
     {
-        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
-        QCOMPARE(formatFloat(QStringLiteral("#,0.00;-#,0.00"), -1234.5), QStringLiteral("-1,234.50"));
-        QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
-        QCOMPARE(formatFloat(QStringLiteral("#,0.00;-#,0.00"), -1234.5), QStringLiteral("-1.234,50"));
+        const QString money = QStringLiteral("#,0.00;-#,0.00");
+        const Decimal v = Decimal::fromString(u"-1234.5");
+        QLocale::setDefault(ptBR);
+        QCOMPARE(formatFloat(money, v, NumberSeparators::of(enUS)), QStringLiteral("-1,234.50"));
+        QLocale::setDefault(enUS);
+        QCOMPARE(formatFloat(money, v, NumberSeparators::of(ptBR)), QStringLiteral("-1.234,50"));
+        QCOMPARE(formatFloat(money, v, NumberSeparators()), QStringLiteral("-1,234.50"));
+        QCOMPARE(plainNumberText(v, NumberSeparators::of(ptBR)), QStringLiteral("-1234,5"));
+    }
+
+    // A report prints in its own locale, set before the run or by its start
+    // handler, in every band and sub-report; never in the process's.
+    void reportPrintsInItsLocale_data()
+    {
+        QTest::addColumn<bool>("fromStartHandler");
+        QTest::addColumn<QLocale>("locale");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("pt-BR set before") << false << ptBR
+                                          << "5.026,65 37,000 sábado 05/12/2026 x 5.026,65 37 Total 10.053,30";
+        QTest::newRow("pt-BR from the start handler") << true << ptBR
+                                                      << "5.026,65 37,000 sábado 05/12/2026 x 5.026,65 37 Total 10.053,30";
+        QTest::newRow("en-US under a pt-BR process") << false << enUS
+                                                     << "5,026.65 37.000 Saturday 05/12/2026 x 5,026.65 37 Total 10,053.30";
+    }
+
+    void reportPrintsInItsLocale()
+    {
+        QFETCH(bool, fromStartHandler);
+        QFETCH(QLocale, locale);
+        QFETCH(QString, expected);
+        QLocale::setDefault(locale.language() == QLocale::English ? ptBR : enUS);
+        MemoryPipeline p({{QStringLiteral("valor"), FieldKind::Number}, {QStringLiteral("dia"), FieldKind::Date}});
+        p.addRow({QStringLiteral("5026.65"), QDate(2026, 12, 5)});
+        p.addRow({QStringLiteral("5026.65"), QDate(2026, 12, 5)});
+        MemoryPipeline q({{QStringLiteral("valor"), FieldKind::Number}});
+        q.addRow({QStringLiteral("5026.65")});
+        Report r;
+        r.pipeline = &p;
+        r.detail().height = 1;
+        if (fromStartHandler)
+            r.beforePrint = [&r, locale] { r.locale = locale; };
+        else
+            r.locale = locale;
+        Band &title = r.title();
+        title.height = 5;
+        auto *valor = title.add<DBText>(QStringLiteral("valor"), &p, QStringLiteral("valor"),
+                                        QStringLiteral("#,0.00;-#,0.00"));
+        valor->setGeometry(0, 0, 30, 4);
+        auto *peso = title.add<Variable>(QStringLiteral("peso"), VariableType::Real, QStringLiteral("#,0.000"));
+        peso->setValue(Decimal(37));
+        peso->setGeometry(30, 0, 30, 4);
+        auto *dia = title.add<DBText>(QStringLiteral("dia"), &p, QStringLiteral("dia"), QStringLiteral("dddd dd/mm/yyyy"));
+        dia->setGeometry(60, 0, 60, 4);
+        title.add<Label>(QStringLiteral("x"), QStringLiteral("x"))->setGeometry(120, 0, 5, 4);
+        // A sub-report prints in its parent's conventions, whatever its own.
+        auto *sub = title.add<SubReport>(QStringLiteral("sub"));
+        sub->setGeometry(125, 0, 60, 4);
+        sub->report().pipeline = &q;
+        sub->report().locale = QLocale::c();
+        sub->report().title().height = 4;
+        auto *subValor = sub->report().title().add<DBText>(QStringLiteral("subValor"), &q, QStringLiteral("valor"),
+                                                           QStringLiteral("#,0.00"));
+        subValor->setGeometry(0, 0, 30, 4);
+        auto *qtde = sub->report().title().add<Variable>(QStringLiteral("qtde"), VariableType::Integer,
+                                                         QStringLiteral("#,0"));
+        qtde->setValue(Decimal(37));
+        qtde->setGeometry(30, 0, 20, 4);
+        Band &sum = r.summary();
+        sum.height = 5;
+        sum.add<Label>(QStringLiteral("t"), QStringLiteral("Total"))->setGeometry(0, 0, 20, 4);
+        auto *total = sum.add<DBCalc>(QStringLiteral("total"), &p, QStringLiteral("valor"), CalcKind::Sum, nullptr,
+                                      QStringLiteral("#,0.00;-#,0.00"));
+        total->setGeometry(20, 0, 30, 4);
+        const std::unique_ptr<PageDocument> doc = r.generate();
+        QStringList words;
+        for (int i = 0; i < doc->pageCount(); ++i)
+            for (const PageItem &item : doc->page(i).items)
+                if (const auto *t = std::get_if<TextItem>(&item))
+                    words << t->text;
+        QCOMPARE(words.join(u' '), expected);
     }
 
     void dates_data()
@@ -87,13 +172,14 @@ private slots:
         QTest::newRow("no padding") << "d/m/yy" << "5/3/24";
         QTest::newRow("minutes after hour") << "hh:mm" << "07:08";
         QTest::newRow("seconds and literal") << "hh:nn:ss 'h'" << "07:08:09 h";
+        QTest::newRow("names in the given locale") << "dddd d 'de' mmmm" << "terça-feira 5 de março";
     }
 
     void dates()
     {
         QFETCH(QString, format);
         QFETCH(QString, expected);
-        QCOMPARE(formatDateTime(format, QDateTime(QDate(2024, 3, 5), QTime(7, 8, 9))), expected);
+        QCOMPARE(formatDateTime(format, QDateTime(QDate(2024, 3, 5), QTime(7, 8, 9)), ptBR), expected);
     }
 
     void decimalSumsAreExact()
@@ -215,27 +301,35 @@ private slots:
         QVERIFY2(error.contains(message), qPrintable(QStringLiteral("error: \"") + error + u'"'));
     }
 
+    // Whole-number variables round halves to even; real ones keep the exact
+    // decimal, whose ties the display format then rounds away from zero.
     void integerVariableRoundsHalfToEven_data()
     {
-        QTest::addColumn<double>("value");
+        QTest::addColumn<QString>("value");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("2.5") << 2.5 << "2";
-        QTest::newRow("3.5") << 3.5 << "4";
-        QTest::newRow("-2.5") << -2.5 << "-2";
-        QTest::newRow("2.4999") << 2.4999 << "2";
-        QTest::newRow("2.5001") << 2.5001 << "3";
+        QTest::addColumn<QString>("money"); // a real variable in '#,0.00;-#,0.00'
+        QTest::newRow("2.5") << "2.5" << "2" << "2,50";
+        QTest::newRow("3.5") << "3.5" << "4" << "3,50";
+        QTest::newRow("-2.5") << "-2.5" << "-2" << "-2,50";
+        QTest::newRow("2.4999") << "2.4999" << "2" << "2,50";
+        QTest::newRow("2.5001") << "2.5001" << "3" << "2,50";
+        QTest::newRow("tie of cents") << "2799.905" << "2800" << "2.799,91";
+        QTest::newRow("negative tie of cents") << "-2799.905" << "-2800" << "-2.799,91";
     }
 
     void integerVariableRoundsHalfToEven()
     {
-        QFETCH(double, value);
+        QFETCH(QString, value);
         QFETCH(QString, expected);
+        QFETCH(QString, money);
+        const Decimal d = Decimal::fromString(value);
         Variable v(QStringLiteral("vQtde"), VariableType::Integer);
-        v.setValue(value);
+        v.setValue(d);
         QCOMPARE(v.value().toString(), expected);
-        Variable r(QStringLiteral("vPeso"), VariableType::Real);
-        r.setValue(value);
-        QCOMPARE(r.value(), Decimal::fromDouble(value));
+        Variable r(QStringLiteral("vPeso"), VariableType::Real, QStringLiteral("#,0.00;-#,0.00"));
+        r.setValue(d);
+        QCOMPARE(r.value(), d);
+        QCOMPARE(NumberFormat(QStringLiteral("#,0.00;-#,0.00")).format(r.value(), NumberSeparators::of(ptBR)), money);
     }
 };
 

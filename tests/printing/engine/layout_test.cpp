@@ -15,6 +15,9 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
+// The reports print in pt-BR while the process says en-US.
+const QLocale kPtBR(QLocale::Portuguese, QLocale::Brazil);
+
 // Sales lines of two days: in date, agent (descending), product order, or
 // in date, product order.
 MemoryPipeline sales(bool byProduct = false)
@@ -141,7 +144,7 @@ private:
 private slots:
     void initTestCase()
     {
-        QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
         QVERIFY(m_dir.isValid());
     }
 
@@ -151,6 +154,7 @@ private slots:
     {
         MemoryPipeline p = sales();
         Report r;
+        r.locale = kPtBR;
         r.pipeline = &p;
         pageFrame(r, QStringLiteral("Vendas"));
         Group &gd = r.addGroup(QStringLiteral("data"));
@@ -243,6 +247,7 @@ private slots:
             for (int n = 1; n <= 30; ++n)
                 p.addRow({tipo, motivo, u"Linha %1-%2"_s.arg(motivo).arg(n)});
         Report r;
+        r.locale = kPtBR;
         r.pipeline = &p;
         pageFrame(r, QStringLiteral("Itens"));
         Group &tipo = r.addGroup(QStringLiteral("tipo"));
@@ -302,6 +307,7 @@ private slots:
         QFETCH(bool, keep);
         MemoryPipeline p = items();
         Report r;
+        r.locale = kPtBR;
         r.pipeline = &p;
         pageFrame(r, QStringLiteral("Itens"));
         Group &g = r.addGroup(QStringLiteral("grupo"));
@@ -360,6 +366,7 @@ private slots:
         p.addRow({1, u"curto"_s});
         p.addRow({2, u"palavra longa "_s.repeated(40) + u"fim"_s});
         Report r;
+        r.locale = kPtBR;
         r.pipeline = &p;
         pageFrame(r, QStringLiteral("Memo"));
         r.detail().height = 12;
@@ -433,6 +440,7 @@ private slots:
         rp.addRow({QDate(2026, 3, 2), u"Devolucao"_s, u"30.00"_s});
         rp.addRow({QDate(2026, 3, 4), u"Devolucao"_s, u"999.00"_s});
         Report r;
+        r.locale = kPtBR;
         r.pipeline = &sp;
         pageFrame(r, QStringLiteral("Liquido"));
         Group &gd = r.addGroup(QStringLiteral("data"));
@@ -532,6 +540,7 @@ private slots:
     {
         MemoryPipeline p = sales(true);
         Report r;
+        r.locale = kPtBR;
         r.pipeline = &p;
         pageFrame(r, QStringLiteral("Ocultos"));
         Group &gd = r.addGroup(QStringLiteral("data"));
@@ -577,6 +586,7 @@ private slots:
         MemoryPipeline p = items();
 
         Report r;
+        r.locale = kPtBR;
         r.pipeline = &p;
         r.page.paper = QSizeF(210, 297);
         r.page.orientation = Orientation::Landscape;
@@ -634,6 +644,7 @@ private slots:
     {
         MemoryPipeline p = items();
         Report r;
+        r.locale = kPtBR;
         r.pipeline = &p;
         pageFrame(r, QStringLiteral("Dispositivos"));
         r.detail().height = 5;
@@ -703,6 +714,7 @@ private slots:
         QFETCH(QList<int>, pages);
         MemoryPipeline p = items();
         Report r;
+        r.locale = kPtBR;
         r.pipeline = &p;
         pageFrame(r, QStringLiteral("Faixa"));
         r.page.orientation = Orientation::Landscape;
@@ -749,6 +761,7 @@ private slots:
     void fontsResolveToInstalledFaces()
     {
         Report r;
+        r.locale = kPtBR;
         pageFrame(r, QStringLiteral("Fontes"));
         auto *maker = r.pageFooter().add<Label>(QString(), QStringLiteral("BREVANTA Software"));
         maker->setGeometry(0, 1, 40, 4);
@@ -787,6 +800,7 @@ private slots:
         MemoryPipeline fp = series(u"n"_s, firstRows);
         MemoryPipeline sp = series(u"linha"_s, 12, FieldKind::Text, u"L"_s);
         Report r;
+        r.locale = kPtBR;
         r.pipeline = &mp;
         pageFrame(r, QStringLiteral("Cadeia"));
         r.detail().height = 4;
@@ -859,6 +873,7 @@ private slots:
         MemoryPipeline p({{u"v"_s, FieldKind(kind)}, {u"marca"_s, FieldKind::Text}});
         p.addRow({value, u"fim"_s});
         Report r;
+        r.locale = kPtBR;
         r.pipeline = &p;
         r.detail().height = 5;
         field(r.detail(), &p, QStringLiteral("marca"), 0, 0, 10, {}, Align::Left);
@@ -879,6 +894,7 @@ private slots:
         main.addRow({1});
         MemoryPipeline totals({{u"total"_s, FieldKind::Number}, {u"texto"_s, FieldKind::Text}});
         Report r;
+        r.locale = kPtBR;
         r.pipeline = &main;
         r.summary().height = 5;
         label(r.summary(), QStringLiteral("Total:"), 0, 0, 20);

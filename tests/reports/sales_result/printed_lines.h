@@ -7,6 +7,7 @@
 #include "printing/engine/decimal.h"
 #include "printing/engine/displayformat.h"
 #include "reports/sales_result/form_state.h"
+#include "session/lang_dispatcher.h"
 #include "tests/printing/engine/pdfwords.h"
 
 #include <QDate>
@@ -38,10 +39,20 @@ inline reportengine::Decimal dec(const QString &v)
     return v == QLatin1String("<null>") ? reportengine::Decimal() : reportengine::Decimal::fromString(v);
 }
 
+// The separators of the runs these tests print: the module's first
+// language, Portuguese, whatever the process's locale.
+inline const reportengine::NumberSeparators &printedSeparators()
+{
+    static const reportengine::NumberSeparators sep =
+        reportengine::NumberSeparators::of(ardel::LangDispatcher::locale(ardel::LangDispatcher::Portuguese));
+    return sep;
+}
+
 // A value as printed in a mask, or plain without one.
 inline QString fmt(const reportengine::Decimal &d, const char *format)
 {
-    return format ? reportengine::NumberFormat(QString::fromLatin1(format)).format(d) : reportengine::plainNumberText(d);
+    return format ? reportengine::NumberFormat(QString::fromLatin1(format)).format(d, printedSeparators())
+                  : reportengine::plainNumberText(d, printedSeparators());
 }
 
 // A null prints nothing.

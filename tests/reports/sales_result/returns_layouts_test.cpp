@@ -157,7 +157,9 @@ private slots:
 
 void ReturnsLayoutsTest::initTestCase()
 {
-    QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
+    // The pages print in the module's language (Portuguese), whatever the
+    // process's locale says.
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     QVERIFY(m_dir.isValid());
     m_db = std::make_unique<Db>();
     // A sale on 10/03, then 20/03 to 22/03 with only returns and a bonus:

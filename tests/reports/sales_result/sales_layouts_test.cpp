@@ -18,6 +18,7 @@
 #include <QTest>
 
 #include <cmath>
+#include <tuple>
 
 using namespace salesfx;
 using namespace ardel::sales_result;
@@ -25,11 +26,6 @@ using namespace printedlines;
 namespace re = reportengine;
 
 namespace {
-
-QString fmt(double value, const char *format)
-{
-    return re::NumberFormat(QString::fromLatin1(format)).format(re::Decimal::fromDouble(value));
-}
 
 // The column of the sales grid: left edge and width.
 struct Col
@@ -97,6 +93,7 @@ private slots:
     void analyticPlacesEveryColumn();
     void analyticFiguresAreTheStatements();
     void zeroGrossLineCostsItsFreight();
+    void netLineOnARoundingTie();
     void reasonOptionOffPrintsNoReasonBands();
     void priceTableColumnSwitch();
     void twoPrintsGiveTheSameWords();
@@ -110,7 +107,9 @@ private slots:
 
 void SalesLayoutsTest::initTestCase()
 {
-    QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
+    // The process's locale says otherwise: the pages print in the module's
+    // language (Portuguese here), never in the process's conventions.
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     QVERIFY(m_dir.isValid());
     m_db = std::make_unique<Db>();
     m_db->exec(s(
@@ -535,9 +534,10 @@ void SalesLayoutsTest::analyticFiguresAreTheStatements()
         for (int r = 0; r < dev.size(); ++r)
             if (dev.v(r, "DATA_FATURAMENTO").left(10) == day)
                 lastReturn = r;
-        auto ret = [&](const char *c) { return lastReturn < 0 ? 0.0 : dev.d(lastReturn, c); };
-        const double qtde = std::nearbyint(rel.d(i, "QUANTIDADE_GERAL_DATA") - ret("QUANTIDADE_GERAL"));
-        const double peso = rel.d(i, "PESO_GERAL_DATA") - ret("PESO_GERAL");
+        auto ret = [&](const char *c) { return lastReturn < 0 ? re::Decimal() : dec(dev.v(lastReturn, c)); };
+        const re::Decimal qtde =
+            (dec(rel.v(i, "QUANTIDADE_GERAL_DATA")) - ret("QUANTIDADE_GERAL")).roundedHalfEven(0);
+        const re::Decimal peso = dec(rel.v(i, "PESO_GERAL_DATA")) - ret("PESO_GERAL");
         const struct
         {
             int col;
@@ -552,9 +552,9 @@ void SalesLayoutsTest::analyticFiguresAreTheStatements()
                    {20, "CUSTO_TOTAL_GERAL_DATA", "CUSTO_TOTAL_GERAL", M2}};
         QVector<Cell> netCells{{fmt(qtde, M0), kGrid.at(4).right()},
                                {fmt(peso, M3), kGrid.at(5).right()},
-                               {fmt(qtde == 0 ? 0.0 : peso / qtde, M2), kGrid.at(6).right()}};
+                               {fmt(qtde.isZero() ? re::Decimal() : peso.divided(qtde), M2), kGrid.at(6).right()}};
         for (const auto &n : net)
-            netCells << Cell{fmt(rel.d(i, n.sales) - ret(n.returns), n.format), kGrid.at(n.col).right()};
+            netCells << Cell{fmt(dec(rel.v(i, n.sales)) - ret(n.returns), n.format), kGrid.at(n.col).right()};
         checkLine(doc, lineStarting(doc, s("Total Líquido:"), k), s("Total Líquido:"), netCells, "net line");
         if (k == 1) {
             // 11/03 has no returns: its net line is its sales, the average
@@ -620,10 +620,10 @@ void SalesLayoutsTest::analyticFiguresAreTheStatements()
     const Pos sumAt = lineStarting(doc, s("Total Devoluções/Bonificações:"));
     QVERIFY(sumAt.valid());
     const auto sumLine = doc.lineAt(sumAt.page, sumAt.y);
-    QCOMPARE(sumLine[2].text, re::NumberFormat(s("#,##0.00")).format(qt));
-    QCOMPARE(sumLine[3].text, re::NumberFormat(s("#,###0.000")).format(ps));
+    QCOMPARE(sumLine[2].text, fmt(qt, "#,##0.00"));
+    QCOMPARE(sumLine[3].text, fmt(ps, "#,###0.000"));
     QVERIFY(std::abs(sumLine[3].xMax - (kLeft + 77.6)) <= kTol);
-    QCOMPARE(sumLine[5].text, re::NumberFormat(s("#,##0.00")).format(vb));
+    QCOMPARE(sumLine[5].text, fmt(vb, "#,##0.00"));
     QVERIFY(std::abs(sumLine[5].xMax - (kLeft + 127.5)) <= kTol);
 
     // The period: sales from the main statement, returns and net from the
@@ -741,6 +741,66 @@ void SalesLayoutsTest::zeroGrossLineCostsItsFreight()
     QCOMPARE(at(date, 22), s("76,00"));
     QCOMPARE(at(lineStarting(doc, s("Total Líquido:")), 18), s("235,00"));
     QCOMPARE(at(lineStarting(doc, s("Total Vendas Período:")), 18), s("235,00"));
+}
+
+void SalesLayoutsTest::reasonOptionOffPrintsNoReasonBands()
+{
+    for (bool reasons : {true, false}) {
+        FormState st = analyticState();
+        st.ckbQuebraMotivoDevolucao = reasons;
+        QuerySet queries(st);
+        SalesLayouts layouts(queries);
+        const pdfwords::Doc doc = print(queries, layouts, s("motivo"));
+        QCOMPARE(lineStarting(doc, s("Total Motivo Devolução:")).valid(), reasons);
+        QCOMPARE(!doc.find(s("AVARIA")).isEmpty(), reasons);
+        QCOMPARE(!doc.find(s("PESO")).isEmpty(), reasons); // "QUEBRA DE PESO"
+        // The type groups print either way.
+        QVERIFY(lineStarting(doc, s("Total DEVOLUÇÃO:")).valid());
+    }
+}
+
+// A date's net line on rounding ties: the sales' PIS/COFINS 2.799,95 less
+// the returns' 0,045 is 2.799,905, and 12,133 kg less 2,123 kg over the net
+// 2 units is 5,005 kg. Both print their upper neighbour (half away from
+// zero); taken in floating point they land just below the tie
+// (2799.9049999999997) and print 2.799,90 and 5,00.
+void SalesLayoutsTest::netLineOnARoundingTie()
+{
+    m_db->note({.seq = 41, .data = s("2026-04-21 10:00")});
+    m_db->note({.seq = 42, .data = s("2026-04-21 00:00"), .opcat = s("D"), .motivo = 1});
+    m_db->item({.nota = 41, .produto = 2, .qtd = s("3"), .peso = s("12.133"), .valor = s("3000"),
+                .pis = s("2799.95")});
+    m_db->item({.nota = 42, .produto = 2, .valor = s("0"), .pis = s("0.045"), .qdev = s("1"), .pdev = s("2.123")});
+    const FormState st = periodState(0, QDate(2026, 4, 21), QDate(2026, 4, 21));
+    const Rows rel = m_db->run(s("Q_Relatorio"), st.params(), st.cxDataInicial, st.cxDataFinal);
+    const Rows dev = m_db->run(s("Q_Devolucoes"), st.params(), st.cxDataInicial, st.cxDataFinal);
+    QCOMPARE(rel.size(), 1);
+    QVERIFY(dev.size() >= 1);
+    QCOMPARE(rel.v(0, "PIS_COFINS_GERAL_DATA"), s("2799.95"));
+    QCOMPARE(dev.v(dev.size() - 1, "PIS_COFINS_GERAL"), s("0.045"));
+
+    QuerySet queries(st);
+    SalesLayouts layouts(queries);
+    const pdfwords::Doc doc = print(queries, layouts, s("analitico_empate"));
+    const Pos at = lineStarting(doc, s("Total Líquido:"));
+    QVERIFY(at.valid());
+    auto cellAt = [&](int col) {
+        for (const pdfwords::Word &w : doc.lineAt(at.page, at.y))
+            if (std::abs(w.xMax - (kLeft + kGrid.at(col).right())) <= kTol)
+                return w.text;
+        return QString();
+    };
+    QCOMPARE(cellAt(4), s("2"));
+    QCOMPARE(cellAt(5), s("10,010"));
+    QCOMPARE(cellAt(6), s("5,01"));
+    QCOMPARE(cellAt(14), s("2.799,91"));
+    // The rest of the line is the statements' figures less each other, too.
+    const int r = dev.size() - 1;
+    for (const auto &[col, sales, returns] :
+         {std::tuple{10, "VENDA_BRUTA_GERAL_DATA", "VENDA_BRUTA_GERAL"},
+          std::tuple{18, "TOTAL_VENDA_LIQUIDA_DATA", "TOTAL_VENDA_LIQUIDA_GERAL"},
+          std::tuple{20, "CUSTO_TOTAL_GERAL_DATA", "CUSTO_TOTAL_GERAL"}})
+        QCOMPARE(cellAt(col), fmt(dec(rel.v(0, sales)) - dec(dev.v(r, returns)), M2));
 }
 
 void SalesLayoutsTest::reasonOptionOffPrintsNoReasonBands()
@@ -906,7 +966,7 @@ void SalesLayoutsTest::summaryOnlyLayout()
     // The summary: sums of columns 3 to 14 and the statement's overall average.
     QStringList expected;
     for (int c = 0; c < 12; ++c)
-        expected << re::NumberFormat(QString::fromLatin1(cols[c].format)).format(sums[size_t(c)]);
+        expected << fmt(sums[size_t(c)], cols[c].format);
     expected << fmt(res.v(0, "TOTAL_MEDIO_BRUTO_GERAL"), M2);
     const Pos lastRow = lineStarting(doc, res.v(res.size() - 1, "DESCRICAO_LINHA") + u' ');
     QCOMPARE(doc.lineText(1, lastRow.y + 3.7), expected.join(u' '));

@@ -329,7 +329,9 @@ private slots:
 
 void SyntheticLayoutsTest::initTestCase()
 {
-    QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
+    // The pages print in the module's language (Portuguese), whatever the
+    // process's locale says.
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     QVERIFY(m_dir.isValid());
     m_db = std::make_unique<Db>();
     // March: sales to two clients; returns under two reasons, one of them of
