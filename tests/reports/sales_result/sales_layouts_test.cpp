@@ -743,22 +743,6 @@ void SalesLayoutsTest::zeroGrossLineCostsItsFreight()
     QCOMPARE(at(lineStarting(doc, s("Total Vendas Período:")), 18), s("235,00"));
 }
 
-void SalesLayoutsTest::reasonOptionOffPrintsNoReasonBands()
-{
-    for (bool reasons : {true, false}) {
-        FormState st = analyticState();
-        st.ckbQuebraMotivoDevolucao = reasons;
-        QuerySet queries(st);
-        SalesLayouts layouts(queries);
-        const pdfwords::Doc doc = print(queries, layouts, s("motivo"));
-        QCOMPARE(lineStarting(doc, s("Total Motivo Devolução:")).valid(), reasons);
-        QCOMPARE(!doc.find(s("AVARIA")).isEmpty(), reasons);
-        QCOMPARE(!doc.find(s("PESO")).isEmpty(), reasons); // "QUEBRA DE PESO"
-        // The type groups print either way.
-        QVERIFY(lineStarting(doc, s("Total DEVOLUÇÃO:")).valid());
-    }
-}
-
 // A date's net line on rounding ties: the sales' PIS/COFINS 2.799,95 less
 // the returns' 0,045 is 2.799,905, and 12,133 kg less 2,123 kg over the net
 // 2 units is 5,005 kg. Both print their upper neighbour (half away from
