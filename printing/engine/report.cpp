@@ -360,26 +360,38 @@ private:
     // A band that keeps with its previous ones does not fit: they leave
     // the foot of this page for the top of the next, back to the first that
     // does not keep with its own previous one and the headers right above
-    // that, and the band follows them. False when that cannot help: they
-    // are all this page holds, or they would not fit on a page either.
+    // that, and the band follows them. False when that cannot help.
     bool moveWithPrevious(Image &img)
     {
         size_t k = m_placed.size();
         bool keep = true;
         while (keep && k > 0) {
             --k;
-            if (!m_placed[k].movable)
-                return false;
             keep = m_placed[k].keepWithPrevious;
         }
-        while (!keep && k > 0 && m_placed[k - 1].keepWithNext && m_placed[k - 1].movable)
+        while (!keep && k > 0 && m_placed[k - 1].keepWithNext)
             --k;
-        if (k == 0)
+        if (keep || !moveToNextPage(k, img.height))
             return false;
+        putPlaced(img);
+        return true;
+    }
+
+    // Ends the page and takes what it holds from record k on to the top of
+    // the next, with the headings of the first of them. False, and nothing
+    // done, when that would leave this page empty, or not leave room under
+    // them for `then` mm more on a page.
+    bool moveToNextPage(size_t k, double then)
+    {
+        if (k == 0 || k >= m_placed.size())
+            return false;
+        for (size_t i = k; i < m_placed.size(); ++i)
+            if (!m_placed[i].movable)
+                return false;
         std::vector<Placed> moving(m_placed.begin() + std::ptrdiff_t(k), m_placed.end());
         const double oldTop = moving.front().top;
         const double height = m_y - oldTop;
-        if (headsHeight(moving.front().heads) + height + img.height > m_bodyBottom - m_bodyTop + 1e-6)
+        if (headsHeight(moving.front().heads) + height + then > m_bodyBottom - m_bodyTop + 1e-6)
             return false;
         const size_t from = moving.front().firstItem;
         std::vector<PageItem> items(std::make_move_iterator(m_page.items.begin() + std::ptrdiff_t(from)),
@@ -401,7 +413,6 @@ private:
             m_page.items.push_back(std::move(it));
         }
         m_y += height;
-        putPlaced(img);
         return true;
     }
 
@@ -481,8 +492,14 @@ private:
         ensurePage();
         if (m_y + total > m_bodyBottom + 1e-6 && hasContent()
             && headsHeight(imgs.front().heads) + total <= m_bodyBottom - m_bodyTop + 1e-6) {
-            finishPage();
-            ensurePage();
+            // The headers and title right above go along.
+            size_t k = m_placed.size();
+            while (k > 0 && m_placed[k - 1].keepWithNext)
+                --k;
+            if (!moveToNextPage(k, total)) {
+                finishPage();
+                ensurePage();
+            }
         }
         for (auto &i : imgs)
             place(std::move(i));
@@ -778,8 +795,8 @@ private:
     // The first group kept together below headers that start with it takes
     // them into its buffer, so that a header is not left alone at the foot
     // of a page when its first kept group moves on; G when there is none.
-    // Headers that reprint on every page are left out: the new page repeats
-    // them anyway.
+    // Headers that reprint on every page stay out of it (their image is what
+    // later pages repeat); a kept group that moves on takes them along.
     size_t keptWithHeaders(Report &r, size_t level) const
     {
         auto &groups = r.m_groups;
@@ -793,7 +810,8 @@ private:
     }
 
     // Column headings are not left alone at the foot of a page: when the
-    // headers about to print and one detail row do not fit, a new page.
+    // headers about to print and one detail row do not fit, a new page, and
+    // a title right above them goes along.
     void keepHeadingsWithFirstRow(Report &r, size_t level)
     {
         auto &groups = r.m_groups;
@@ -808,8 +826,14 @@ private:
             return;
         ensurePage();
         if (m_y + need > m_bodyBottom + 1e-6 && hasContent()) {
-            finishPage();
-            ensurePage();
+            // A title right above them goes along.
+            size_t k = m_placed.size();
+            while (k > 0 && m_placed[k - 1].keepWithNext)
+                --k;
+            if (!moveToNextPage(k, need)) {
+                finishPage();
+                ensurePage();
+            }
         }
     }
 

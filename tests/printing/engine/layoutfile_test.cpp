@@ -620,6 +620,60 @@ private slots:
         }
     }
 
+    // A sub-report's title goes with the headings under it when they and
+    // their first row go to the next page.
+    void titleGoesWithTheHeadingsUnderIt_data()
+    {
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<int>("titlePage");
+        // 274.3 mm of body: 52 rows of 5 leave room for the title (5) but
+        // not for it, the headings (8) and a row; 49 rows leave room for all.
+        QTest::newRow("headings move") << 52 << 2;
+        QTest::newRow("all fits") << 49 << 1;
+    }
+
+    void titleGoesWithTheHeadingsUnderIt()
+    {
+        QFETCH(int, rows);
+        QFETCH(int, titlePage);
+        MemoryPipeline main{{{QStringLiteral("N"), FieldKind::Number}}};
+        for (int n = 1; n <= rows; ++n)
+            main.addRow({100 + n});
+        MemoryPipeline devol{{{QStringLiteral("TIPO"), FieldKind::Text}, {QStringLiteral("N"), FieldKind::Number}}};
+        for (int n = 1; n <= 3; ++n)
+            devol.addRow({QStringLiteral("DEVOLUCAO"), 900 + n});
+        m_env.pipelines[QStringLiteral("linhas")] = &main;
+        m_env.pipelines[QStringLiteral("dev")] = &devol;
+        const QString text = QStringLiteral(
+            "report R pipeline=linhas orientation=portrait\n"
+            " band pageheader height=10\n  label - 0 0 50 6 text=Lista font=Arial,12\n end\n"
+            " band detail height=5\n  dbtext - 30 0 20 4 field=N align=right\n end\n"
+            " band summary height=4\n"
+            "  subreport s 0 0 100 4 pipeline=dev\n"
+            "   band title height=5\n    label - 0 0 40 4 text=Devolucoes\n   end\n"
+            "   group tipo field=TIPO reprintheader\n"
+            "    header height=8\n     label - 30 4 20 3 text=Numero align=right\n    end\n"
+            "   end\n"
+            "   band detail height=5\n    dbtext - 30 0 20 4 field=N align=right\n   end\n"
+            "  end\n"
+            " end\n"
+            "end\n");
+        auto r = loadLayout(QStringLiteral("r.layout"), text, m_env.resolver());
+        r->writePdf(pdf(QStringLiteral("title")));
+        const auto doc = pdfwords::read(pdf(QStringLiteral("title")));
+        const auto title = doc.find(QStringLiteral("Devolucoes"));
+        QCOMPARE(title.size(), 1);
+        QCOMPARE(title[0].page, titlePage);
+        const auto headings = doc.find(QStringLiteral("Numero"));
+        QCOMPARE(headings.size(), 1);
+        QCOMPARE(headings[0].page, titlePage);
+        QVERIFY(headings[0].yMin > title[0].yMax);
+        QVERIFY(headings[0].yMin - title[0].yMax < 8);
+        QCOMPARE(doc.find(QString::number(100 + rows))[0].page, 1);
+        m_env.pipelines.erase(QStringLiteral("linhas"));
+        m_env.pipelines.erase(QStringLiteral("dev"));
+    }
+
     // A text that grows to fit takes the width of its text: its box grows
     // away from the aligned edge, which stays put.
     void autoSizeTakesTheWidthItNeeds_data()
