@@ -101,6 +101,7 @@ private slots:
     void twoPrintsGiveTheSameWords();
     void streamedSalesPrintTheSameWords();
     void returnsOnlyDayPrintsItsPlaceholderAlone();
+    void totalsNeverStartAPageAlone();
     void summaryOnlyLayout();
     void currencyCaptions_data();
     void currencyCaptions();
@@ -917,6 +918,76 @@ void SalesLayoutsTest::returnsOnlyDayPrintsItsPlaceholderAlone()
         QCOMPARE(streamed.words[i].text, doc.words[i].text);
         QVERIFY(std::abs(streamed.words[i].yMin - doc.words[i].yMin) < 0.01);
     }
+}
+
+// However long the first day runs, no page starts with totals under no
+// column headings, and none holds totals without a line of what they
+// close: one sales line at a time, the page break sweeps across the last
+// days' totals, the returns-only last day, its returns and net line, and
+// the period's lines.
+void SalesLayoutsTest::totalsNeverStartAPageAlone()
+{
+    Db db;
+    db.note({.seq = 1000, .data = s("2026-03-11 09:00"), .cliente = 200, .representante = 20, .pedido = 600});
+    db.item({.nota = 1000, .produto = 2, .qtd = s("2"), .peso = s("4"), .valor = s("80")});
+    db.note({.seq = 1001, .data = s("2026-03-12 00:00"), .opcat = s("D"), .motivo = 1});
+    db.item({.nota = 1001, .produto = 1, .valor = s("150"), .qdev = s("1"), .pdev = s("2")});
+    const FormState st = analyticState();
+    const double top = kLeft + 50.3, bottom = 210 - kLeft - 5; // the page body
+    int notes = 0, insideLastDay = 0;
+    for (int lines = 18; lines <= 58; ++lines) {
+        while (notes < lines) {
+            ++notes;
+            db.note({.seq = notes, .data = s("2026-03-10 10:00")});
+            db.item({.nota = notes, .produto = 1 + notes % 2, .qtd = s("1"), .peso = s("1"), .valor = s("10")});
+        }
+        (void)db.connection(); // the rows reach the server
+        QuerySet queries(st);
+        SalesLayouts layouts(queries);
+        const pdfwords::Doc doc = print(queries, layouts, QStringLiteral("quebra_%1").arg(lines));
+        const QString run = QStringLiteral("%1 lines").arg(lines);
+        const QVector<Line> printed = allLines(doc);
+        for (int page = 1; page <= doc.pageCount(); ++page) {
+            // The page body, top to bottom, up to its first totals line.
+            bool headed = false, content = false;
+            for (const Line &l : printed) {
+                if (l.at.page != page || l.at.y < top || l.at.y > bottom)
+                    continue;
+                if (l.text.startsWith(QLatin1String("Total "))) {
+                    const QString where = QStringLiteral("%1, page %2: %3").arg(run).arg(page).arg(l.text);
+                    QVERIFY2(headed, qPrintable(QStringLiteral("no headings above ") + where));
+                    QVERIFY2(content, qPrintable(QStringLiteral("totals alone: ") + where));
+                    break;
+                }
+                headed = headed || l.text.contains(QLatin1String("Qtde"));
+                content = content || l.text.startsWith(QLatin1String("101 ")) || l.text.startsWith(QLatin1String("102 "))
+                          || l.text.startsWith(s("Não há vendas nesta data"));
+            }
+        }
+        // Every line printed once, wherever it went.
+        QCOMPARE(countStarting(printed, s("101 ")) + countStarting(printed, s("102 ")), lines + 2);
+        QCOMPARE(countStarting(printed, s("Não há vendas nesta data")), 1);
+        QCOMPARE(countStarting(printed, s("Total Agente:")), 2);
+        QCOMPARE(countStarting(printed, s("Total Data:")), 3);
+        QCOMPARE(countStarting(printed, s("Total Líquido:")), 3);
+        for (const char *period : {"Total Vendas Período:", "Total Dev./Bonificações Período:", "Total Líquido Período:"})
+            QCOMPARE(countStarting(printed, s(period)), 1);
+        // The period's lines stay together, under the last day's net line.
+        auto at = [&](const QString &start, bool last = false) {
+            Pos found;
+            for (const Line &l : printed)
+                if (l.text.startsWith(start) && (last || !found.valid()))
+                    found = l.at;
+            return found;
+        };
+        const Pos period = at(s("Total Vendas Período:"));
+        QVERIFY2(at(s("Total Líquido:"), true) < period, qPrintable(run));
+        QCOMPARE(at(s("Total Líquido Período:")).page, period.page);
+        if (at(s("Data Faturamento: 12/03/2026")).page < period.page)
+            ++insideLastDay;
+    }
+    // The sweep did break inside the last day's block.
+    QVERIFY(insideLastDay > 0);
 }
 
 void SalesLayoutsTest::summaryOnlyLayout()
