@@ -244,13 +244,55 @@ struct PendingReset
     const SourceLine *src;
 };
 
+// A headings= of a band or region, resolved when its report is read.
+struct PendingHeadings
+{
+    Region **target;
+    QString region;
+    const SourceLine *src;
+};
+
 // A report being read, with its pipeline.
 struct Scope
 {
     Report *report;
     QString pipelineName; // empty: none
     std::vector<PendingReset> resets;
+    std::vector<PendingHeadings> headings;
 };
+
+// A region of the report's own bands (not of its sub-reports) by name.
+Region *ownRegion(Report &r, const QString &name)
+{
+    std::vector<Band *> bands;
+    for (BandKind k : {BandKind::Title, BandKind::PageHeader, BandKind::Detail, BandKind::Summary,
+                       BandKind::PageFooter})
+        if (r.hasBand(k))
+            bands.push_back(k == BandKind::Title        ? &r.title()
+                            : k == BandKind::PageHeader ? &r.pageHeader()
+                            : k == BandKind::Detail     ? &r.detail()
+                            : k == BandKind::Summary    ? &r.summary()
+                                                        : &r.pageFooter());
+    for (auto &g : r.groups()) {
+        bands.push_back(&g->header());
+        bands.push_back(&g->footer());
+    }
+    std::function<Region *(const std::vector<std::unique_ptr<Component>> &)> search =
+        [&](const std::vector<std::unique_ptr<Component>> &list) -> Region * {
+        for (auto &c : list)
+            if (auto *rg = dynamic_cast<Region *>(c.get())) {
+                if (rg->name.compare(name, Qt::CaseInsensitive) == 0)
+                    return rg;
+                if (Region *inner = search(rg->children()))
+                    return inner;
+            }
+        return nullptr;
+    };
+    for (Band *b : bands)
+        if (Region *rg = search(b->components()))
+            return rg;
+    return nullptr;
+}
 
 class Parser
 {
@@ -273,7 +315,7 @@ public:
                     fail(&l, w.text, QStringLiteral("property without a name: '%1'").arg(w.text));
                 if (w.keyLen > 0)
                     st.props.emplace_back(w.text.left(w.keyLen).toLower(), w.text.mid(w.keyLen + 1));
-                else if (!st.args.isEmpty() && isFlag(w.text))
+                else if (isFlag(w.text) && (!st.args.isEmpty() || !st.props.empty() || takesNoWords(st.keyword)))
                     st.props.emplace_back(w.text.toLower(), QStringLiteral("true"));
                 else if (!st.props.empty())
                     fail(&l, w.text, QStringLiteral("'%1' after the properties").arg(w.text));
@@ -297,7 +339,7 @@ public:
             fail(first.src, QString(), QStringLiteral("report takes one name"));
         report->name = first.args[0];
         claim(first, report->name);
-        Scope scope{report.get(), QString(), {}};
+        Scope scope{report.get(), QString(), {}, {}};
         applyReportProps(first, *report, scope);
         parseReportBody(scope, /*sub*/ false);
         if (m_pos < m_stmts.size())
@@ -313,8 +355,14 @@ private:
         static const QSet<QString> flags{QStringLiteral("wrap"),         QStringLiteral("stretch"),
                                          QStringLiteral("autosize"),     QStringLiteral("border"),
                                          QStringLiteral("twopass"),      QStringLiteral("keeptogether"),
-                                         QStringLiteral("reprintheader")};
+                                         QStringLiteral("reprintheader"), QStringLiteral("keepwithprevious")};
         return flags.contains(w.toLower());
+    }
+
+    // A group's header and footer: no name or kind, only properties.
+    static bool takesNoWords(const QString &keyword)
+    {
+        return keyword == QLatin1String("header") || keyword == QLatin1String("footer");
     }
 
     const Stmt &next()
@@ -450,6 +498,12 @@ private:
                 fail(p.src, p.group, QStringLiteral("unknown group '%1'").arg(p.group));
             p.calc->resetGroup = found;
         }
+        for (const PendingHeadings &p : scope.headings) {
+            Region *found = ownRegion(r, p.region);
+            if (!found)
+                fail(p.src, p.region, QStringLiteral("headings=%1: no region of that name in %2").arg(p.region, r.name));
+            *p.target = found;
+        }
     }
 
     void parseGroup(const Stmt &st, Scope &scope)
@@ -490,7 +544,10 @@ private:
 
     void parseBand(const Stmt &st, Band &b, Scope &scope)
     {
-        allow(st, {"name", "height", "visible"});
+        if (b.kind == BandKind::PageHeader || b.kind == BandKind::PageFooter)
+            allow(st, {"name", "height", "visible"});
+        else
+            allow(st, {"name", "height", "visible", "keepwithprevious", "headings"});
         bool hasHeight = false;
         for (auto &[k, v] : st.props) {
             if (k == QLatin1String("name")) {
@@ -501,6 +558,10 @@ private:
                 hasHeight = true;
             } else if (k == QLatin1String("visible")) {
                 b.visible = boolean(st, k, v);
+            } else if (k == QLatin1String("keepwithprevious")) {
+                b.keepWithPrevious = boolean(st, k, v);
+            } else if (k == QLatin1String("headings")) {
+                scope.headings.push_back({&b.headings, v, st.src});
             }
         }
         if (!hasHeight)
@@ -672,13 +733,17 @@ private:
                     b->font.color = color(st, k, v);
             c = b;
         } else if (kind == QLatin1String("region")) {
-            allowCommon(st, {"brush", "penwidth"});
+            allowCommon(st, {"brush", "penwidth", "keepwithprevious", "headings"});
             auto *rg = container.template add<Region>(compName);
             for (auto &[k, v] : st.props) {
                 if (k == QLatin1String("brush"))
                     rg->brush = color(st, k, v);
                 else if (k == QLatin1String("penwidth"))
                     rg->penWidth = number(st, k, v);
+                else if (k == QLatin1String("keepwithprevious"))
+                    rg->keepWithPrevious = boolean(st, k, v);
+                else if (k == QLatin1String("headings"))
+                    scope.headings.push_back({&rg->headings, v, st.src});
             }
             claim(st, name);
             std::vector<PendingShift> inner;
@@ -690,7 +755,7 @@ private:
             auto *s = container.template add<SubReport>(compName);
             s->report().name = compName;
             claim(st, name);
-            Scope inner{&s->report(), QString(), {}};
+            Scope inner{&s->report(), QString(), {}, {}};
             for (auto &[k, v] : st.props) {
                 if (k == QLatin1String("pipeline")) {
                     inner.pipelineName = v;

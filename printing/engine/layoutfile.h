@@ -12,13 +12,36 @@
 //   report <name> [pipeline=<p>] [paper=A4|letter] [orientation=portrait|landscape]
 //          [margins=<mm>] [twopass] [printwhenempty=false]
 //     band <title|pageheader|detail|summary|pagefooter> [name=<n>] height=<mm> [visible=false]
+//          [keepwithprevious] [headings=<region>]
 //       <components>
 //     end
 //     group <name> field=<FIELD> [keeptogether] [reprintheader]
-//       header [name=<n>] height=<mm> ... end
-//       footer [name=<n>] height=<mm> ... end
+//       header [name=<n>] height=<mm> [keepwithprevious] [headings=<region>] ... end
+//       footer [name=<n>] height=<mm> [keepwithprevious] [headings=<region>] ... end
 //     end
 //   end
+//
+// Breaking pages (none of it on the page header and footer):
+//   keeptogether      a group that does not fit on the rest of a page starts
+//                     on the next one (with the headers that start with it)
+//   reprintheader     a group's header prints again at the top of every page
+//                     the group goes on to
+//   keepwithprevious  a totals band never starts a page alone: when it does
+//                     not fit, the bands before it on the page go on to the
+//                     next page with it, back to the first one that does not
+//                     keep with its own previous one and the group headers
+//                     and title right above that (so a chain of footers
+//                     moves with at least the last line they close); not
+//                     when that would empty the page or not fit on one
+//   headings=<region> printed above the band when the band starts a page,
+//                     under the reprinted headers of the groups it is in:
+//                     the column headings for a band that no page or group
+//                     header repeats. A region of the same report (not of a
+//                     sub-report), for instance the headings part of a group
+//                     header; it prints alone, at its own left edge.
+// On a region, keepwithprevious and headings= act for what its band prints
+// from the region on: the whole band, or, for a region placed under a
+// sub-report, what follows the sub-report.
 //
 // A component: <kind> <name or -> <left> <top> <width> <height> [properties]
 //   label    text= font=<family>,<pt>[,bold][,italic][,underline] color=#rrggbb
@@ -34,7 +57,8 @@
 //   line     position=top|bottom|left|right weight=<pt> color=
 //   shape    kind=rectangle|roundrect|ellipse brush= pen= penwidth=<mm>
 //   checkbox text= font= color= boxsize=<mm>
-//   region   brush= penwidth=<mm>, then components, then `end`
+//   region   brush= penwidth=<mm> keepwithprevious headings=<region>,
+//            then components, then `end`
 //   subreport pipeline= [keeptogether], then its bands and groups, then `end`
 // Every component takes visible=false and shift=<name> (moves down with
 // that component of the same band or region).

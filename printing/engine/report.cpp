@@ -197,19 +197,42 @@ public:
     int pages() const { return m_pagesDone; }
 
 private:
+    struct Image;
+    using Heads = std::vector<std::shared_ptr<const Image>>;
+
     struct Image
     {
-        double gap = 0;
         double height = 0;
         std::vector<PageItem> items;
+        // From the band or region it prints.
+        bool keepWithPrevious = false;
+        // A group header or a title: it goes along when what it heads is
+        // taken to the next page.
+        bool keepWithNext = false;
+        // What a page that it starts shows first: the headers of the groups
+        // it is in that reprint theirs, outermost first, then its own
+        // headings.
+        Heads heads;
     };
 
-    // A group whose header is printed again on each page it goes on to.
+    // A group whose header is printed again on each page it goes on to, as
+    // it printed (null: it was hidden).
     struct OpenHeader
     {
-        Report *report;
         Group *group;
-        double x0;
+        std::shared_ptr<const Image> image;
+    };
+
+    // What the page body holds, in order, so that a band that keeps with
+    // the ones before it can take them along to the next page.
+    struct Placed
+    {
+        size_t firstItem; // its items run from here to the next one's
+        double top;       // mm on the page
+        bool keepWithPrevious;
+        bool keepWithNext;
+        bool movable;     // false for a part of an image split over pages
+        Heads heads;
     };
 
     // -- pages --
@@ -225,6 +248,7 @@ private:
         m_root.m_pageNumber = m_page.number;
         m_ctx.pageNumber = m_page.number;
         m_y = m_root.page.marginTop;
+        m_placed.clear();
         double footer = 0;
         if (m_root.m_pageFooter && m_root.m_pageFooter->visible)
             footer = m_root.m_pageFooter->height;
@@ -239,15 +263,7 @@ private:
                 m_y += img.height;
             }
         }
-        // Headings of the groups still going on, outermost first.
-        for (const OpenHeader &o : m_openHeaders) {
-            Band &h = o.group->header();
-            if (!h.visible)
-                continue;
-            Image img = renderStatic(*o.report, h, o.x0);
-            put(img, m_y);
-            m_y += img.height;
-        }
+        // The headings of what starts the body come with it (putHeads).
         m_bodyTop = m_y;
     }
 
@@ -265,6 +281,7 @@ private:
             }
         }
         m_pageOpen = false;
+        m_placed.clear();
         m_sink.addPage(std::move(m_page));
         m_page = Page();
     }
@@ -276,6 +293,35 @@ private:
             m_page.items.push_back(std::move(it));
         }
         img.items.clear();
+    }
+
+    bool hasContent() const { return !m_placed.empty(); }
+
+    static double headsHeight(const Heads &heads)
+    {
+        double h = 0;
+        for (const auto &i : heads)
+            h += i->height;
+        return h;
+    }
+
+    // On a page whose body is still empty: the headings of what starts it.
+    void putHeads(const Heads &heads)
+    {
+        if (hasContent() || m_y > m_bodyTop + 1e-6)
+            return;
+        for (const auto &h : heads) {
+            Image copy = *h;
+            put(copy, m_y);
+            m_y += h->height;
+        }
+    }
+
+    void putPlaced(Image &img)
+    {
+        m_placed.push_back({m_page.items.size(), m_y, img.keepWithPrevious, img.keepWithNext, true, img.heads});
+        put(img, m_y);
+        m_y += img.height;
     }
 
     // -- the flow --
@@ -290,22 +336,87 @@ private:
 
     void place(Image &&img)
     {
+        if (img.items.empty() && img.height <= 0)
+            return;
         ensurePage();
         const double eps = 1e-6;
-        if (m_y + img.gap + img.height <= m_bodyBottom + eps) {
-            put(img, m_y + img.gap);
-            m_y += img.gap + img.height;
+        putHeads(img.heads);
+        if (m_y + img.height <= m_bodyBottom + eps) {
+            putPlaced(img);
             return;
         }
         const double body = m_bodyBottom - m_bodyTop;
-        if (m_y > m_bodyTop + eps && img.height <= body + eps) {
-            finishPage();
-            ensurePage();
-            put(img, m_y);
-            m_y += img.height;
-            return;
+        if (hasContent()) {
+            if (img.keepWithPrevious && moveWithPrevious(img))
+                return;
+            if (headsHeight(img.heads) + img.height <= body + eps) {
+                finishPage();
+                ensurePage();
+                putHeads(img.heads);
+                putPlaced(img);
+                return;
+            }
         }
         split(std::move(img));
+    }
+
+    // A band that keeps with its previous ones does not fit: they leave
+    // the foot of this page for the top of the next, back to the first that
+    // does not keep with its own previous one and the headers right above
+    // that, and the band follows them. False when that cannot help.
+    bool moveWithPrevious(Image &img)
+    {
+        size_t k = m_placed.size();
+        bool keep = true;
+        while (keep && k > 0) {
+            --k;
+            keep = m_placed[k].keepWithPrevious;
+        }
+        while (!keep && k > 0 && m_placed[k - 1].keepWithNext)
+            --k;
+        if (keep || !moveToNextPage(k, img.height))
+            return false;
+        putPlaced(img);
+        return true;
+    }
+
+    // Ends the page and takes what it holds from record k on to the top of
+    // the next, with the headings of the first of them. False, and nothing
+    // done, when that would leave this page empty, or not leave room under
+    // them for `then` mm more on a page.
+    bool moveToNextPage(size_t k, double then)
+    {
+        if (k == 0 || k >= m_placed.size())
+            return false;
+        for (size_t i = k; i < m_placed.size(); ++i)
+            if (!m_placed[i].movable)
+                return false;
+        std::vector<Placed> moving(m_placed.begin() + std::ptrdiff_t(k), m_placed.end());
+        const double oldTop = moving.front().top;
+        const double height = m_y - oldTop;
+        if (headsHeight(moving.front().heads) + height + then > m_bodyBottom - m_bodyTop + 1e-6)
+            return false;
+        const size_t from = moving.front().firstItem;
+        std::vector<PageItem> items(std::make_move_iterator(m_page.items.begin() + std::ptrdiff_t(from)),
+                                    std::make_move_iterator(m_page.items.end()));
+        m_page.items.erase(m_page.items.begin() + std::ptrdiff_t(from), m_page.items.end());
+        m_placed.erase(m_placed.begin() + std::ptrdiff_t(k), m_placed.end());
+        finishPage();
+        ensurePage();
+        putHeads(moving.front().heads);
+        const double dy = m_y - oldTop;
+        const size_t base = m_page.items.size();
+        for (Placed &p : moving) {
+            p.firstItem = p.firstItem - from + base;
+            p.top += dy;
+            m_placed.push_back(std::move(p));
+        }
+        for (PageItem &it : items) {
+            translateItem(it, 0, dy);
+            m_page.items.push_back(std::move(it));
+        }
+        m_y += height;
+        return true;
     }
 
     // Taller than a page: items that fit go here, the rest on the next pages.
@@ -316,6 +427,9 @@ private:
         double restHeight = img.height;
         for (int guard = 0; guard < 100000; ++guard) {
             ensurePage();
+            putHeads(img.heads);
+            const bool empty = !hasContent();
+            m_placed.push_back({m_page.items.size(), m_y, img.keepWithPrevious, false, false, img.heads});
             const double avail = m_bodyBottom - m_y;
             std::vector<PageItem> later;
             bool placed = false;
@@ -336,7 +450,7 @@ private:
                 m_y += std::max(0.0, restHeight - offset);
                 return;
             }
-            if (!placed && m_y <= m_bodyTop + 1e-6) {
+            if (!placed && empty) {
                 // Nothing fits even on an empty page: print the top item anyway.
                 auto top = std::min_element(later.begin(), later.end(), [](auto &a, auto &b) {
                     double ta, ba, tb, bb;
@@ -373,16 +487,22 @@ private:
                 m_buffers.back().push_back(std::move(i));
             return;
         }
+        if (imgs.empty())
+            return;
         double total = 0;
         for (auto &i : imgs)
-            total += i.gap + i.height;
+            total += i.height;
         ensurePage();
-        if (m_y + total > m_bodyBottom + 1e-6 && m_y > m_bodyTop + 1e-6
-            && total <= m_bodyBottom - m_bodyTop) {
-            finishPage();
-            ensurePage();
-            if (!imgs.empty())
-                imgs.front().gap = 0;
+        if (m_y + total > m_bodyBottom + 1e-6 && hasContent()
+            && headsHeight(imgs.front().heads) + total <= m_bodyBottom - m_bodyTop + 1e-6) {
+            // The headers and title right above go along.
+            size_t k = m_placed.size();
+            while (k > 0 && m_placed[k - 1].keepWithNext)
+                --k;
+            if (!moveToNextPage(k, total)) {
+                finishPage();
+                ensurePage();
+            }
         }
         for (auto &i : imgs)
             place(std::move(i));
@@ -414,6 +534,34 @@ private:
         img.height = layoutComponents(ctx, canvas, comps, x0, 0, b.height, moved);
         img.items = std::move(canvas.items);
         return img;
+    }
+
+    // How an image of band b holding `mine` keeps with what is before it,
+    // and what it shows first when it starts a page. `first`: it is the
+    // band's start, which takes the band's own settings.
+    void markImage(Image &img, Report &r, Band &b, bool first, const std::vector<Component *> &mine, double x0)
+    {
+        Region *headings = first ? b.headings : nullptr;
+        img.keepWithPrevious = first && b.keepWithPrevious;
+        img.keepWithNext = b.kind == BandKind::GroupHeader || b.kind == BandKind::Title;
+        for (Component *c : mine)
+            if (auto *rg = dynamic_cast<Region *>(c)) {
+                img.keepWithPrevious = img.keepWithPrevious || rg->keepWithPrevious;
+                if (!headings)
+                    headings = rg->headings;
+            }
+        for (const OpenHeader &o : m_openHeaders)
+            if (o.image)
+                img.heads.push_back(o.image);
+        if (headings && headings->visible) {
+            FillContext ctx = m_ctx;
+            ctx.report = &r;
+            BandCanvas canvas;
+            auto h = std::make_shared<Image>();
+            h->height = headings->render(ctx, canvas, x0 + headings->left, 0);
+            h->items = std::move(canvas.items);
+            img.heads.push_back(std::move(h));
+        }
     }
 
     // The sub-report (or none) whose printed end a component's position follows.
@@ -448,6 +596,7 @@ private:
             Image img;
             img.height = layoutComponents(ctx, canvas, comps, x0, 0, b.height, moved);
             img.items = std::move(canvas.items);
+            markImage(img, r, b, true, comps, x0);
             emitImage(std::move(img));
             return;
         }
@@ -510,6 +659,7 @@ private:
             if (!mine.empty())
                 img.height += std::max(0.0, b.height - std::max(maxDesignBottom, originY));
         }
+        markImage(img, r, b, !anchor, mine, x0);
         emitImage(std::move(img));
         for (SubReport *s : subs) {
             s->report().page = m_root.page;
@@ -601,8 +751,14 @@ private:
                 printBand(r, grp.m_header, x0);
                 if (p)
                     p->moveTo(i);
-                if (grp.reprintHeader)
-                    m_openHeaders.push_back({&r, &grp, x0});
+                if (grp.reprintHeader) {
+                    // As it printed: the records it read may be gone from
+                    // a streaming pipeline when a later page repeats it.
+                    std::shared_ptr<const Image> again;
+                    if (grp.m_header.visible)
+                        again = std::make_shared<const Image>(renderStatic(r, grp.m_header, x0));
+                    m_openHeaders.push_back({&grp, std::move(again)});
+                }
             }
             for (DBCalc *c : calcs)
                 c->accumulate();
@@ -642,8 +798,8 @@ private:
     // The first group kept together below headers that start with it takes
     // them into its buffer, so that a header is not left alone at the foot
     // of a page when its first kept group moves on; G when there is none.
-    // Headers that reprint on every page are left out: the new page repeats
-    // them anyway.
+    // Headers that reprint on every page stay out of it (their image is what
+    // later pages repeat); a kept group that moves on takes them along.
     size_t keptWithHeaders(Report &r, size_t level) const
     {
         auto &groups = r.m_groups;
@@ -657,7 +813,8 @@ private:
     }
 
     // Column headings are not left alone at the foot of a page: when the
-    // headers about to print and one detail row do not fit, a new page.
+    // headers about to print and one detail row do not fit, a new page, and
+    // a title right above them goes along.
     void keepHeadingsWithFirstRow(Report &r, size_t level)
     {
         auto &groups = r.m_groups;
@@ -671,9 +828,15 @@ private:
         if (!headings || !m_buffers.empty())
             return;
         ensurePage();
-        if (m_y + need > m_bodyBottom + 1e-6 && m_y > m_bodyTop + 1e-6) {
-            finishPage();
-            ensurePage();
+        if (m_y + need > m_bodyBottom + 1e-6 && hasContent()) {
+            // A title right above them goes along.
+            size_t k = m_placed.size();
+            while (k > 0 && m_placed[k - 1].keepWithNext)
+                --k;
+            if (!moveToNextPage(k, need)) {
+                finishPage();
+                ensurePage();
+            }
         }
     }
 
@@ -688,6 +851,7 @@ private:
     PageSink &m_sink;
     FillContext m_ctx;
     std::vector<OpenHeader> m_openHeaders;
+    std::vector<Placed> m_placed; // on the open page
     Page m_page;
     bool m_pageOpen = false;
     int m_pagesDone = 0;

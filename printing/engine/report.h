@@ -290,6 +290,10 @@ class Region : public Component
 public:
     explicit Region(QString name = {});
     ~Region() override;
+    // As the band's settings of the same names, for what the band prints
+    // from this region on (the part after a sub-report, or the whole band).
+    bool keepWithPrevious = false;
+    Region *headings = nullptr;
     template<class T, class... A>
     T *add(A &&...args)
     {
@@ -341,6 +345,17 @@ public:
     bool visible = true;
     // Runs before every printing of the band (and may hide it).
     std::function<void()> beforePrint;
+    // A totals line is not left to start a page alone: when the band does
+    // not fit, what it closes (the bands before it on the page, back to the
+    // first one that does not keep with its previous, with the group
+    // headers and title right above that one) goes on to the next page with
+    // it. Not done when that would empty the page or not fit on one.
+    bool keepWithPrevious = false;
+    // Column headings printed above the band when it starts a page, under
+    // the headers of the groups it is in that reprint theirs: a region of
+    // the same report, printed alone at the left of the report, as it is
+    // when the band prints.
+    Region *headings = nullptr;
 
     template<class T, class... A>
     T *add(A &&...args)

@@ -131,16 +131,18 @@ void applyPriceColumn(LayoutSet &layouts, bool exibeTabelaPreco)
     }
 }
 
+bool isPlaceholderRow(const db::Query &relatorio)
+{
+    return relatorio.fieldByName(QStringLiteral("OPERACAO_CATEGORIA")).isNull();
+}
+
 namespace {
 
-// A billing day with only returns or bonuses comes out of the analytic
-// statement as a placeholder row ("Não há vendas nesta data") without an
-// operation category: such rows are no sales.
 bool hasSales(db::Query &relatorio)
 {
     bool found = false;
     for (relatorio.first(); !found && !relatorio.eof(); relatorio.next())
-        found = !relatorio.fieldByName(QStringLiteral("OPERACAO_CATEGORIA")).isNull();
+        found = !isPlaceholderRow(relatorio);
     relatorio.first();
     return found;
 }

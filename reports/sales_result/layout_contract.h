@@ -111,6 +111,11 @@ public:
     virtual db::Query &AbrirConsulta(db::Query &q, const QDate &dataInicial, const QDate &dataFinal) = 0;
 };
 
+// A row of the analytic statement that stands for a billing day with only
+// returns or bonuses ("Não há vendas nesta data"): it has no operation
+// category (nor agent). Such a row is no sale.
+bool isPlaceholderRow(const db::Query &relatorio);
+
 // What a run opens.
 enum class Opening {
     // What the chosen layout prints from and the run is to open, as the form.

@@ -14,6 +14,8 @@
 
 #include <QFile>
 
+#include <algorithm>
+
 #include <stdexcept>
 
 static void initLayoutResources()
@@ -143,6 +145,36 @@ void SalesLayouts::installAnalytic(re::Report &r)
     band(r, "ppHeaderBand1").beforePrint = [this, &vendas, &transferencia] {
         markSaleTypes(vendas, transferencia, m_ctx.state());
     };
+
+    // A day with only returns or bonuses prints its placeholder row as its
+    // description alone, whatever figures the row carries, under the column
+    // headings without the agent bar (they take its place), and without an
+    // agent total: the day's totals and net line stand under their
+    // headings as on any other day.
+    auto placeholder = [this] { return isPlaceholderRow(m_ctx.query(QStringLiteral("Q_Relatorio"))); };
+    auto &detail = band(r, "ppDetailBand1");
+    auto &descricao = component<re::DBText>(r, "ppDBText404");
+    detail.beforePrint = [placeholder, &detail, &descricao] {
+        const bool only = placeholder();
+        for (const auto &c : detail.components())
+            c->visible = !only || c.get() == &descricao;
+    };
+    auto &agentHeader = band(r, "ppGroupHeaderBand2");
+    auto &headings = component<re::Region>(r, "ppCabecalhoVendas");
+    double barTop = headings.top;
+    for (const auto &c : agentHeader.components())
+        if (c.get() != &headings)
+            barTop = std::min(barTop, c->top);
+    const double headingsTop = headings.top, headerHeight = agentHeader.height, lift = headings.top - barTop;
+    agentHeader.beforePrint = [=, &agentHeader, &headings] {
+        const bool only = placeholder();
+        for (const auto &c : agentHeader.components())
+            c->visible = !only || c.get() == &headings;
+        headings.top = only ? headingsTop - lift : headingsTop;
+        agentHeader.height = only ? headerHeight - lift : headerHeight;
+    };
+    auto &agentFooter = band(r, "ppGroupFooterBand1");
+    agentFooter.beforePrint = [placeholder, &agentFooter] { agentFooter.visible = !placeholder(); };
 
     // ppGroupFooterBand2BeforePrint: the returns of the footer's date, and
     // the date's sales net of them.

@@ -229,7 +229,7 @@ private slots:
 
     // An outer header whose first kept-together group moves to the next page
     // goes along with it, instead of staying alone at the foot of the page;
-    // a header that reprints on every page keeps its place.
+    // a header that reprints on every page too.
     void outerHeaderFollowsItsFirstKeptGroup_data()
     {
         QTest::addColumn<bool>("reprint");
@@ -279,14 +279,12 @@ private slots:
         QCOMPARE(pageOf(u"Motivo C"_s), 3);
         QCOMPARE(doc.pageCount(), 3);
         // The second type's header sits right above its first reason, on
-        // the page that reason starts; a reprinted one also stays where it
-        // started, as the new page repeats it anyway.
+        // the page that reason starts, once, reprinted or not.
         QList<int> typePages;
         for (const auto &w : doc.find(QStringLiteral("Tipo")))
             if (doc.lineText(w.page, w.yMid()) == QLatin1String("Tipo 2"))
                 typePages << w.page;
-        const QList<int> expected = reprint ? QList<int>{2, 3} : QList<int>{3};
-        QCOMPARE(typePages, expected);
+        QCOMPARE(typePages, QList<int>{3});
         const auto tipo2 = doc.find(QStringLiteral("Tipo"), 3).first();
         const auto c = doc.find(QStringLiteral("Motivo"), 3).first();
         QVERIFY(tipo2.yMax <= c.yMin + 0.01);

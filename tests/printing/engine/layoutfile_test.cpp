@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <algorithm>
 #include <map>
 
 using namespace reportengine;
@@ -37,6 +38,37 @@ struct Env
         };
         return r;
     }
+};
+
+// The rows of a memory pipeline as a forward-only reader offers them: known
+// up to one beyond the furthest row reached, and gone once two behind it.
+class Streamed : public Pipeline
+{
+public:
+    explicit Streamed(MemoryPipeline &rows) : m_rows(rows) {}
+    bool streaming() const override { return true; }
+    int recordCount() const override { return std::min(m_furthest + 2, m_rows.recordCount()); }
+    int recordIndex() const override { return m_pos; }
+    void moveTo(int index) override
+    {
+        m_pos = std::clamp(index, 0, recordCount());
+        m_furthest = std::max(m_furthest, m_pos);
+        m_rows.moveTo(m_pos);
+    }
+    int fieldIndex(const QString &name) const override { return m_rows.fieldIndex(name); }
+    FieldKind fieldKind(int field) const override { return m_rows.fieldKind(field); }
+    bool isNull(int field) const override { return gone() || m_rows.isNull(field); }
+    QString text(int field) const override { return gone() ? QStringLiteral("?") : m_rows.text(field); }
+    Decimal number(int field) const override { return gone() ? Decimal(-1) : m_rows.number(field); }
+    QDateTime dateTime(int field) const override { return gone() ? QDateTime() : m_rows.dateTime(field); }
+    QByteArray bytes(int field) const override { return gone() ? QByteArray() : m_rows.bytes(field); }
+    using Pipeline::isNull;
+    using Pipeline::text;
+
+private:
+    bool gone() const { return m_pos < m_furthest - 1; }
+    MemoryPipeline &m_rows;
+    int m_pos = 0, m_furthest = 0;
 };
 
 const char *kFrame = R"(# the page frame, with the names each report gives it
@@ -244,6 +276,19 @@ private slots:
             << detail("  include moldura title=t") << "moldura" << 2 << "caption";
         QTest::newRow("bad field inside a fragment")
             << detail("  include campo nome=c") << "campo" << 2 << "PRECO";
+        QTest::newRow("headings of no region")
+            << QStringLiteral("report R pipeline=venda\n band summary height=4 headings=titulos\n"
+                              "  label titulos 0 0 10 4\n end\nend\n")
+            << f << 2 << "titulos";
+        QTest::newRow("headings of a sub-report's region")
+            << detail("  subreport s 0 0 10 4 pipeline=devol\n   band title height=3\n"
+                      "    region cols 0 0 10 3\n    end\n   end\n  end\n"
+                      "  region liquido 0 5 10 3 headings=cols\n  end")
+            << f << 9 << "cols";
+        QTest::newRow("keeping on the page header")
+            << QStringLiteral("report R pipeline=venda\n band pageheader height=4 keepwithprevious\n"
+                              " end\nend\n")
+            << f << 2 << "keepwithprevious";
     }
 
     void badFilesFailWithFileLineAndName()
@@ -411,6 +456,222 @@ private slots:
         QCOMPARE(second[0].page, reprint ? 2 : 1);
         QCOMPARE(doc.find(QStringLiteral("201"))[0].page, 2);
         m_env.pipelines.erase(QStringLiteral("linhas"));
+    }
+
+    // What keeps a totals band with what it closes, and the headings it
+    // takes to the top of a page, as the file states them.
+    void pageBreakSettingsAreRead()
+    {
+        const QString text = QStringLiteral(
+            "report R pipeline=venda\n"
+            " group g field=AGENTE\n"
+            "  header height=8\n   region colunas 0 4 60 4\n    label - 0 0 20 3 text=Valor\n   end\n  end\n"
+            "  footer name=rodape height=5 keepwithprevious headings=colunas\n  end\n"
+            " end\n"
+            " band detail height=4\n end\n"
+            " band summary name=resumo height=10 keepwithprevious=false\n"
+            "  subreport s 0 0 100 4 pipeline=devol\n"
+            "   band title height=3\n    region devcols 0 0 60 3\n    end\n   end\n"
+            "   band summary name=devtotal height=4 keepwithprevious headings=devcols\n   end\n"
+            "  end\n"
+            "  region liquido 0 5 100 4 shift=s keepwithprevious headings=colunas\n  end\n"
+            " end\n"
+            "end\n");
+        auto r = loadLayout(QStringLiteral("r.layout"), text, m_env.resolver());
+        auto *colunas = r->findAs<Region>(QStringLiteral("colunas"));
+        QVERIFY(colunas);
+        const Band *rodape = r->findBand(QStringLiteral("rodape"));
+        QVERIFY(rodape->keepWithPrevious);
+        QCOMPARE(rodape->headings, colunas);
+        QVERIFY(!r->groups()[0]->header().keepWithPrevious);
+        QVERIFY(!r->groups()[0]->header().headings);
+        const Band *resumo = r->findBand(QStringLiteral("resumo"));
+        QVERIFY(!resumo->keepWithPrevious);
+        QVERIFY(!resumo->headings);
+        auto *liquido = r->findAs<Region>(QStringLiteral("liquido"));
+        QVERIFY(liquido->keepWithPrevious);
+        QCOMPARE(liquido->headings, colunas);
+        // A sub-report's band takes a region of the sub-report.
+        const Band *devtotal = r->findBand(QStringLiteral("devtotal"));
+        QVERIFY(devtotal->keepWithPrevious);
+        QCOMPARE(devtotal->headings, r->findAs<Region>(QStringLiteral("devcols")));
+    }
+
+    // A totals band that does not fit at the foot of a page takes what it
+    // closes along to the next page: the line before it, and the headers
+    // right above that line; without the setting it goes on alone. A band
+    // with headings shows them when it starts a page. A pipeline read
+    // forward-only prints the same pages.
+    void totalsKeepWithWhatTheyClose_data()
+    {
+        QTest::addColumn<int>("firstAgent");  // rows of agent 1
+        QTest::addColumn<int>("secondAgent"); // rows of agent 2
+        QTest::addColumn<bool>("keep");
+        QTest::addColumn<bool>("rowsKeep");   // the detail keeps with its previous too
+        QTest::addColumn<QStringList>("page2"); // what page 2 starts with
+        // 274.3 mm of body a page: the header 8, rows 5, footer 5, summary 5.
+        // 53 rows leave 1.3 mm under the last one: no room for the footer.
+        QTest::newRow("footer alone") << 53 << 0 << false << false
+                                      << QStringList{"000001", "Numero", "Fim", "Geral"};
+        QTest::newRow("footer with its last row") << 53 << 0 << true << false
+                                                  << QStringList{"000001", "Numero", "153", "Fim", "Geral"};
+        // 52 rows and the footer leave 1.3 mm: no room for the summary.
+        QTest::newRow("summary under its headings") << 52 << 0 << false << false
+                                                    << QStringList{"Numero", "Geral"};
+        QTest::newRow("summary with the footer and the row")
+            << 52 << 0 << true << false << QStringList{"000001", "Numero", "152", "Fim", "Geral"};
+        // The second agent's header and only row fit, its footer does not.
+        QTest::newRow("header left behind") << 49 << 1 << false << false
+                                            << QStringList{"000002", "Numero", "Fim", "Geral"};
+        QTest::newRow("header goes with its row")
+            << 49 << 1 << true << false << QStringList{"000002", "Numero", "201", "Fim", "Geral"};
+        // Everything on page 1 keeps together: nothing can move.
+        QTest::newRow("a chain as long as the page") << 60 << 0 << true << true
+                                                     << QStringList{"000001", "Numero", "154", "155"};
+    }
+
+    void totalsKeepWithWhatTheyClose()
+    {
+        QFETCH(int, firstAgent);
+        QFETCH(int, secondAgent);
+        QFETCH(bool, keep);
+        QFETCH(bool, rowsKeep);
+        QFETCH(QStringList, page2);
+        MemoryPipeline rows{
+            {{QStringLiteral("AGENTE"), FieldKind::Number}, {QStringLiteral("N"), FieldKind::Number}}};
+        for (int n = 1; n <= firstAgent; ++n)
+            rows.addRow({1, 100 + n});
+        for (int n = 1; n <= secondAgent; ++n)
+            rows.addRow({2, 200 + n});
+        const QString keeps = keep ? QStringLiteral(" keepwithprevious") : QString();
+        const QString text =
+            QStringLiteral("report R pipeline=linhas orientation=portrait\n"
+                           " band pageheader height=10\n  label - 0 0 50 6 text=Lista font=Arial,12\n end\n"
+                           " group agente field=AGENTE reprintheader\n"
+                           "  header height=8\n"
+                           "   dbtext - 0 0 20 4 field=AGENTE format=000000\n"
+                           "   region colunas 0 4 60 4\n    label - 30 0 20 3 text=Numero align=right\n   end\n"
+                           "  end\n"
+                           "  footer height=5%1\n   label - 0 0 20 4 text=Fim\n  end\n"
+                           " end\n"
+                           " band detail height=5%2\n  dbtext - 30 0 20 4 field=N align=right\n end\n"
+                           " band summary height=5 headings=colunas%1\n  label - 0 0 20 4 text=Geral\n end\n"
+                           "end\n")
+                .arg(keeps, rowsKeep ? QStringLiteral(" keepwithprevious") : QString());
+
+        auto print = [&](Pipeline *p, const QString &name) {
+            LayoutResolver res;
+            res.pipeline = [&](const QString &n) -> std::optional<PipelineRef> {
+                if (n != QLatin1String("linhas"))
+                    return std::nullopt;
+                return PipelineRef{p, rows.fieldNames()};
+            };
+            auto r = loadLayout(QStringLiteral("r.layout"), text, res);
+            r->writePdf(pdf(name));
+            return pdfwords::read(pdf(name));
+        };
+        const auto doc = print(&rows, QStringLiteral("keep"));
+        // The lines of a page under its header, top to bottom.
+        auto body = [&](int page) {
+            QStringList lines;
+            double last = -1;
+            QVector<pdfwords::Word> ws;
+            for (const auto &w : doc.words)
+                if (w.page == page && w.yMin > 6.35 + 8)
+                    ws << w;
+            std::stable_sort(ws.begin(), ws.end(), [](auto &a, auto &b) { return a.yMid() < b.yMid(); });
+            for (const auto &w : ws)
+                if (last < 0 || w.yMid() - last > 0.8) {
+                    lines << doc.lineText(page, w.yMid());
+                    last = w.yMid();
+                }
+            return lines;
+        };
+        QCOMPARE(doc.pageCount(), 2);
+        QCOMPARE(body(2).mid(0, page2.size()), page2);
+        // Nothing is lost or printed twice, whichever page it went to.
+        QStringList all = body(1) + body(2);
+        // Headings once a group, and once more at the top of page 2: a
+        // summary that follows a repeated header does not repeat them.
+        QCOMPARE(body(1).count(QStringLiteral("Numero")), secondAgent && !keep ? 2 : 1);
+        QCOMPARE(body(2).count(QStringLiteral("Numero")), 1);
+        all.removeAll(QStringLiteral("Numero"));
+        all.removeAll(QStringLiteral("000001"));
+        all.removeAll(QStringLiteral("000002"));
+        QStringList expected;
+        for (int n = 1; n <= firstAgent; ++n)
+            expected << QString::number(100 + n);
+        expected << QStringLiteral("Fim");
+        for (int n = 1; n <= secondAgent; ++n)
+            expected << QString::number(200 + n);
+        if (secondAgent)
+            expected << QStringLiteral("Fim");
+        expected << QStringLiteral("Geral");
+        QCOMPARE(all, expected);
+
+        // The same rows read forward-only, forgotten once behind.
+        Streamed streamed(rows);
+        const auto again = print(&streamed, QStringLiteral("keep_streamed"));
+        QCOMPARE(again.words.size(), doc.words.size());
+        for (int i = 0; i < doc.words.size(); ++i) {
+            QCOMPARE(again.words[i].text, doc.words[i].text);
+            QCOMPARE(again.words[i].page, doc.words[i].page);
+            QVERIFY(std::abs(again.words[i].yMin - doc.words[i].yMin) < 0.01);
+        }
+    }
+
+    // A sub-report's title goes with the headings under it when they and
+    // their first row go to the next page.
+    void titleGoesWithTheHeadingsUnderIt_data()
+    {
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<int>("titlePage");
+        // 274.3 mm of body: 52 rows of 5 leave room for the title (5) but
+        // not for it, the headings (8) and a row; 49 rows leave room for all.
+        QTest::newRow("headings move") << 52 << 2;
+        QTest::newRow("all fits") << 49 << 1;
+    }
+
+    void titleGoesWithTheHeadingsUnderIt()
+    {
+        QFETCH(int, rows);
+        QFETCH(int, titlePage);
+        MemoryPipeline main{{{QStringLiteral("N"), FieldKind::Number}}};
+        for (int n = 1; n <= rows; ++n)
+            main.addRow({100 + n});
+        MemoryPipeline devol{{{QStringLiteral("TIPO"), FieldKind::Text}, {QStringLiteral("N"), FieldKind::Number}}};
+        for (int n = 1; n <= 3; ++n)
+            devol.addRow({QStringLiteral("DEVOLUCAO"), 900 + n});
+        m_env.pipelines[QStringLiteral("linhas")] = &main;
+        m_env.pipelines[QStringLiteral("dev")] = &devol;
+        const QString text = QStringLiteral(
+            "report R pipeline=linhas orientation=portrait\n"
+            " band pageheader height=10\n  label - 0 0 50 6 text=Lista font=Arial,12\n end\n"
+            " band detail height=5\n  dbtext - 30 0 20 4 field=N align=right\n end\n"
+            " band summary height=4\n"
+            "  subreport s 0 0 100 4 pipeline=dev\n"
+            "   band title height=5\n    label - 0 0 40 4 text=Devolucoes\n   end\n"
+            "   group tipo field=TIPO reprintheader\n"
+            "    header height=8\n     label - 30 4 20 3 text=Numero align=right\n    end\n"
+            "   end\n"
+            "   band detail height=5\n    dbtext - 30 0 20 4 field=N align=right\n   end\n"
+            "  end\n"
+            " end\n"
+            "end\n");
+        auto r = loadLayout(QStringLiteral("r.layout"), text, m_env.resolver());
+        r->writePdf(pdf(QStringLiteral("title")));
+        const auto doc = pdfwords::read(pdf(QStringLiteral("title")));
+        const auto title = doc.find(QStringLiteral("Devolucoes"));
+        QCOMPARE(title.size(), 1);
+        QCOMPARE(title[0].page, titlePage);
+        const auto headings = doc.find(QStringLiteral("Numero"));
+        QCOMPARE(headings.size(), 1);
+        QCOMPARE(headings[0].page, titlePage);
+        QVERIFY(headings[0].yMin > title[0].yMax);
+        QVERIFY(headings[0].yMin - title[0].yMax < 8);
+        QCOMPARE(doc.find(QString::number(100 + rows))[0].page, 1);
+        m_env.pipelines.erase(QStringLiteral("linhas"));
+        m_env.pipelines.erase(QStringLiteral("dev"));
     }
 
     // A text that grows to fit takes the width of its text: its box grows

@@ -101,8 +101,10 @@ inline Doc read(const QString &pdfFile)
     // Walk pages and words in document order.
     qsizetype pos = 0;
     int page = 0;
+    // The next page's start is looked up once a page: looking for it from
+    // every word made long documents slow to read.
+    auto pm = pageRe.match(s, pos);
     while (true) {
-        auto pm = pageRe.match(s, pos);
         auto wm = wordRe.match(s, pos);
         if (!pm.hasMatch() && !wm.hasMatch())
             break;
@@ -110,6 +112,7 @@ inline Doc read(const QString &pdfFile)
             ++page;
             doc.pages.push_back(QSizeF(pm.captured(1).toDouble() * k, pm.captured(2).toDouble() * k));
             pos = pm.capturedEnd();
+            pm = pageRe.match(s, pos);
         } else {
             Word w;
             w.page = page;

@@ -96,6 +96,32 @@ inline QString lineText(const pdfwords::Doc &doc, Pos at)
     return doc.lineText(at.page, at.y);
 }
 
+// Every printed line, in reading order, with its text: read once for the
+// checks of a long document.
+struct Line
+{
+    Pos at;
+    QString text;
+};
+
+inline QVector<Line> allLines(const pdfwords::Doc &doc)
+{
+    QVector<pdfwords::Word> words = doc.words;
+    std::stable_sort(words.begin(), words.end(), [](const pdfwords::Word &a, const pdfwords::Word &b) {
+        return a.page != b.page ? a.page < b.page : a.yMid() < b.yMid();
+    });
+    QVector<Line> out;
+    for (const pdfwords::Word &w : words)
+        if (out.isEmpty() || out.last().at.page != w.page || std::abs(out.last().at.y - w.yMid()) >= 0.8)
+            out << Line{{w.page, w.yMid()}, doc.lineText(w.page, w.yMid())};
+    return out;
+}
+
+inline int countStarting(const QVector<Line> &lines, const QString &start)
+{
+    return int(std::count_if(lines.begin(), lines.end(), [&](const Line &l) { return l.text.startsWith(start); }));
+}
+
 // A plain run of a variant over [from, to]: cost warehouse 1, national
 // currency, sales only, reasons split, every company, line and table.
 inline ardel::sales_result::FormState periodState(int variant, QDate from, QDate to)

@@ -98,6 +98,8 @@ private slots:
     void priceTableColumnSwitch();
     void twoPrintsGiveTheSameWords();
     void streamedSalesPrintTheSameWords();
+    void returnsOnlyDayPrintsItsPlaceholderAlone();
+    void totalsNeverStartAPageAlone();
     void summaryOnlyLayout();
     void currencyCaptions_data();
     void currencyCaptions();
@@ -902,6 +904,206 @@ void SalesLayoutsTest::streamedSalesPrintTheSameWords()
     QVERIFY(whole.size() > 300);
     QVERIFY(whole.join(u'\n').contains(s("Devoluções")));
     QCOMPARE(streamed, whole);
+}
+
+// A billing day with only a return, between two days of sales: its
+// placeholder row prints its description alone under the column headings,
+// with no agent bar and no agent total; the day's sales total stays, and its
+// net line is that total less the day's returns. Read forward-only, the
+// same page.
+void SalesLayoutsTest::returnsOnlyDayPrintsItsPlaceholderAlone()
+{
+    Db db;
+    db.note({.seq = 1, .data = s("2026-03-10 10:00"), .representante = 10});
+    db.note({.seq = 2, .data = s("2026-03-12 00:00"), .opcat = s("D"), .motivo = 1});
+    db.note({.seq = 3, .data = s("2026-03-13 09:00"), .cliente = 200, .representante = 20, .pedido = 600});
+    db.item({.nota = 1, .produto = 1, .qtd = s("10"), .peso = s("100"), .valor = s("1000"), .icms = s("120")});
+    db.item({.nota = 2, .produto = 2, .valor = s("150"), .icms = s("18"), .qdev = s("3"), .pdev = s("6")});
+    db.item({.nota = 3, .produto = 2, .qtd = s("2"), .peso = s("4"), .valor = s("80")});
+    const FormState st = analyticState();
+    const Rows rel = db.run(s("Q_Relatorio"), st.params());
+    const Rows dev = db.run(s("Q_Devolucoes"), st.params());
+    int ph = -1;
+    for (int i = 0; i < rel.size(); ++i)
+        if (rel.v(i, "OPERACAO_CATEGORIA") == QLatin1String("<null>"))
+            ph = i;
+    QVERIFY(ph >= 0);
+    QCOMPARE(rel.v(ph, "DESCRICAO_PRODUTO"), s("Não há vendas nesta data"));
+    QCOMPARE(rel.v(ph, "CODIGO_REPRESENTANTE"), s("<null>"));
+
+    auto run = [&](bool streamed, const QString &name) {
+        QuerySet queries(st);
+        if (streamed)
+            queries.query(s("Q_Relatorio")).setForwardOnly(true, 2);
+        SalesLayouts layouts(queries);
+        QString layout;
+        const pdfwords::Doc doc = print(queries, layouts, name, &layout);
+        [&] { QCOMPARE(layout, QString::fromLatin1(PPR_ResultadoVenda)); }();
+        return doc;
+    };
+    const pdfwords::Doc doc = run(false, s("so_devolucoes"));
+
+    // The row: its description alone, where descriptions start.
+    const QVector<Pos> row = linesStarting(doc, s("Não há vendas nesta data"));
+    QCOMPARE(row.size(), 1);
+    QCOMPARE(lineText(doc, row[0]), s("Não há vendas nesta data"));
+    QVERIFY(std::abs(doc.lineAt(row[0].page, row[0].y).first().xMin - (kLeft + kGrid.at(2).left)) <= kTol);
+    // Its day: the column headings in place of the agent bar, the row, the
+    // day's totals, then its returns block and net line; no agent bar, no
+    // agent total.
+    const Pos day = lineStarting(doc, s("Data Faturamento: 12/03/2026"));
+    const Pos next = lineStarting(doc, s("Data Faturamento: 13/03/2026"));
+    QVERIFY(day.valid() && next.valid());
+    QVERIFY(day < row[0] && row[0] < next);
+    for (const Pos &p : linesStarting(doc, s("Agente:"), day, next)) // the page header has its own
+        QVERIFY2(p.y < kLeft + 50.3, qPrintable(lineText(doc, p)));
+    QVERIFY(linesStarting(doc, s("Total Agente:"), day, next).isEmpty());
+    QCOMPARE(linesStarting(doc, s("Agente: 0000")).size(), 2);
+    QCOMPARE(linesStarting(doc, s("Total Agente:")).size(), 2);
+    QVector<Pos> headings;
+    for (const auto &w : doc.find(s("Documento")))
+        if (Pos here{w.page, w.yMid()}; day < here && here < next)
+            headings << here;
+    QCOMPARE(headings.size(), 1);
+    QVERIFY(headings[0] < row[0]);
+    QVERIFY(headings[0].y - day.y < 12); // right under the date bar
+    const Pos total = linesStarting(doc, s("Total Data:"), day, next).value(0);
+    const Pos returns = linesStarting(doc, s("Devoluções / Bonificações"), day, next).value(0);
+    const Pos net = linesStarting(doc, s("Total Líquido:"), day, next).value(0);
+    QVERIFY(row[0] < total && total < returns && returns < net);
+
+    // The day's totals are the statement's, blank where it gives none.
+    const struct
+    {
+        int col;
+        const char *field, *format;
+    } totals[] = {{4, "QUANTIDADE_GERAL_DATA", M0},     {5, "PESO_GERAL_DATA", M3},
+                  {6, "PESO_MEDIO_GERAL_DATA", M2},     {8, "PRECO_GERAL_DATA", M3},
+                  {9, "PRAZO_MEDIO_GERAL_DATA", nullptr}, {10, "VENDA_BRUTA_GERAL_DATA", M2},
+                  {11, "FRETE_GERAL_DATA", M3},         {12, "COMISSAO_GERAL_DATA", M3},
+                  {13, "ICMS_GERAL_DATA", M2},          {14, "PIS_COFINS_GERAL_DATA", M2},
+                  {15, "STIPI_GERAL_DATA", M2},         {16, "DESCONTO_GERAL_DATA", M2},
+                  {17, "DESP_ACESSORIAS_GERAL_DATA", M2}, {18, "TOTAL_VENDA_LIQUIDA_DATA", M2},
+                  {19, "CUSTO_GERAL_DATA", M3},         {20, "CUSTO_TOTAL_GERAL_DATA", M2},
+                  {21, "APURACAO_GERAL_DATA", M2},      {22, "PERC_GERAL_DATA", M2}};
+    QVector<Cell> cells;
+    for (const auto &t : totals)
+        cells << Cell{fmt(rel.v(ph, t.field), t.format), kGrid.at(t.col).right()};
+    checkLine(doc, total, s("Total Data:"), cells, "returns-only day's totals");
+
+    // The net line: that total less the sum of the day's returns.
+    auto returned = [&](const char *field) {
+        re::Decimal sum;
+        for (int r = 0; r < dev.size(); ++r)
+            if (dev.v(r, "DATA_FATURAMENTO").left(10) == rel.v(ph, "DATA_FATURAMENTO").left(10))
+                sum += dec(dev.v(r, field));
+        return sum;
+    };
+    QVERIFY(!returned("VENDA_BRUTA").isZero());
+    auto less = [&](const char *sales, const char *field) { return dec(rel.v(ph, sales)) - returned(field); };
+    const re::Decimal qtde = less("QUANTIDADE_GERAL_DATA", "QUANTIDADE").roundedHalfEven(0);
+    const re::Decimal peso = less("PESO_GERAL_DATA", "PESO");
+    checkLine(doc, net, s("Total Líquido:"),
+              {{fmt(qtde, M0), kGrid.at(4).right()},
+               {fmt(peso, M3), kGrid.at(5).right()},
+               {fmt(qtde.isZero() ? re::Decimal() : peso.divided(qtde), M2), kGrid.at(6).right()},
+               {fmt(less("VENDA_BRUTA_GERAL_DATA", "VENDA_BRUTA"), M2), kGrid.at(10).right()},
+               {fmt(less("COMISSAO_GERAL_DATA", "COMISSAO"), M3), kGrid.at(12).right()},
+               {fmt(less("ICMS_GERAL_DATA", "ICMS"), M2), kGrid.at(13).right()},
+               {fmt(less("PIS_COFINS_GERAL_DATA", "PIS_COFINS"), M2), kGrid.at(14).right()},
+               {fmt(less("STIPI_GERAL_DATA", "STIPI"), M2), kGrid.at(15).right()},
+               {fmt(less("DESP_ACESSORIAS_GERAL_DATA", "DESPESAS_ACESSORIAS"), M2), kGrid.at(17).right()},
+               {fmt(less("TOTAL_VENDA_LIQUIDA_DATA", "VENDA_LIQUIDA"), M2), kGrid.at(18).right()},
+               {fmt(less("CUSTO_TOTAL_GERAL_DATA", "CUSTO_TOTAL"), M2), kGrid.at(20).right()}},
+              "returns-only day's net line");
+
+    // The sales rows around it keep every cell.
+    for (const char *code : {"101 ", "102 "}) {
+        const QVector<Pos> sales = linesStarting(doc, s(code), {}, day) + linesStarting(doc, s(code), next);
+        QVERIFY2(!sales.isEmpty(), code);
+        QVERIFY2(doc.lineAt(sales[0].page, sales[0].y).size() >= 20, qPrintable(lineText(doc, sales[0])));
+    }
+
+    // Read forward-only, the same words in the same places.
+    const pdfwords::Doc streamed = run(true, s("so_devolucoes_fluxo"));
+    QCOMPARE(streamed.words.size(), doc.words.size());
+    const double footer = doc.find(s("BREVANTA")).first().yMid();
+    for (int i = 0; i < doc.words.size(); ++i) {
+        if (std::abs(doc.words[i].yMid() - footer) < 0.8)
+            continue; // the print time may change minute
+        QCOMPARE(streamed.words[i].text, doc.words[i].text);
+        QVERIFY(std::abs(streamed.words[i].yMin - doc.words[i].yMin) < 0.01);
+    }
+}
+
+// However long the first day runs, no page starts with totals under no
+// column headings, and none holds totals without a line of what they
+// close: one sales line at a time, the page break sweeps across the last
+// days' totals, the returns-only last day, its returns and net line, and
+// the period's lines.
+void SalesLayoutsTest::totalsNeverStartAPageAlone()
+{
+    Db db;
+    db.note({.seq = 1000, .data = s("2026-03-11 09:00"), .cliente = 200, .representante = 20, .pedido = 600});
+    db.item({.nota = 1000, .produto = 2, .qtd = s("2"), .peso = s("4"), .valor = s("80")});
+    db.note({.seq = 1001, .data = s("2026-03-12 00:00"), .opcat = s("D"), .motivo = 1});
+    db.item({.nota = 1001, .produto = 1, .valor = s("150"), .qdev = s("1"), .pdev = s("2")});
+    const FormState st = analyticState();
+    const double top = kLeft + 50.3, bottom = 210 - kLeft - 5; // the page body
+    int notes = 0, insideLastDay = 0;
+    for (int lines = 18; lines <= 58; ++lines) {
+        while (notes < lines) {
+            ++notes;
+            db.note({.seq = notes, .data = s("2026-03-10 10:00")});
+            db.item({.nota = notes, .produto = 1 + notes % 2, .qtd = s("1"), .peso = s("1"), .valor = s("10")});
+        }
+        (void)db.connection(); // the rows reach the server
+        QuerySet queries(st);
+        SalesLayouts layouts(queries);
+        const pdfwords::Doc doc = print(queries, layouts, QStringLiteral("quebra_%1").arg(lines));
+        const QString run = QStringLiteral("%1 lines").arg(lines);
+        const QVector<Line> printed = allLines(doc);
+        for (int page = 1; page <= doc.pageCount(); ++page) {
+            // The page body, top to bottom, up to its first totals line.
+            bool headed = false, content = false;
+            for (const Line &l : printed) {
+                if (l.at.page != page || l.at.y < top || l.at.y > bottom)
+                    continue;
+                if (l.text.startsWith(QLatin1String("Total "))) {
+                    const QString where = QStringLiteral("%1, page %2: %3").arg(run).arg(page).arg(l.text);
+                    QVERIFY2(headed, qPrintable(QStringLiteral("no headings above ") + where));
+                    QVERIFY2(content, qPrintable(QStringLiteral("totals alone: ") + where));
+                    break;
+                }
+                headed = headed || l.text.contains(QLatin1String("Qtde"));
+                content = content || l.text.startsWith(QLatin1String("101 ")) || l.text.startsWith(QLatin1String("102 "))
+                          || l.text.startsWith(s("Não há vendas nesta data"));
+            }
+        }
+        // Every line printed once, wherever it went.
+        QCOMPARE(countStarting(printed, s("101 ")) + countStarting(printed, s("102 ")), lines + 2);
+        QCOMPARE(countStarting(printed, s("Não há vendas nesta data")), 1);
+        QCOMPARE(countStarting(printed, s("Total Agente:")), 2);
+        QCOMPARE(countStarting(printed, s("Total Data:")), 3);
+        QCOMPARE(countStarting(printed, s("Total Líquido:")), 3);
+        for (const char *period : {"Total Vendas Período:", "Total Dev./Bonificações Período:", "Total Líquido Período:"})
+            QCOMPARE(countStarting(printed, s(period)), 1);
+        // The period's lines stay together, under the last day's net line.
+        auto at = [&](const QString &start, bool last = false) {
+            Pos found;
+            for (const Line &l : printed)
+                if (l.text.startsWith(start) && (last || !found.valid()))
+                    found = l.at;
+            return found;
+        };
+        const Pos period = at(s("Total Vendas Período:"));
+        QVERIFY2(at(s("Total Líquido:"), true) < period, qPrintable(run));
+        QCOMPARE(at(s("Total Líquido Período:")).page, period.page);
+        if (at(s("Data Faturamento: 12/03/2026")).page < period.page)
+            ++insideLastDay;
+    }
+    // The sweep did break inside the last day's block.
+    QVERIFY(insideLastDay > 0);
 }
 
 void SalesLayoutsTest::summaryOnlyLayout()

@@ -325,6 +325,8 @@ private slots:
     void reasonOptionOff();
     void headingsAndBoxesOnEveryPage_data();
     void headingsAndBoxesOnEveryPage();
+    void totalsNeverStandAlone_data();
+    void totalsNeverStandAlone();
 };
 
 void SyntheticLayoutsTest::initTestCase()
@@ -737,3 +739,74 @@ void SyntheticLayoutsTest::headingsAndBoxesOnEveryPage()
 
 QTEST_MAIN(SyntheticLayoutsTest)
 #include "synthetic_layouts_test.moc"
+
+// However many lines the period has, no page holds totals without a line of
+// what they close: one product line at a time, the page break sweeps across
+// the client's total, "Total Geral:", the returns block and the net line
+// (and, in the synthetic layout, the billing summary kept on one page). The
+// column headings are in the page header.
+void SyntheticLayoutsTest::totalsNeverStandAlone_data()
+{
+    QTest::addColumn<int>("variant");
+    QTest::newRow("by client") << 2;
+    QTest::newRow("synthetic") << 1;
+}
+
+void SyntheticLayoutsTest::totalsNeverStandAlone()
+{
+    QFETCH(int, variant);
+    // May: a return, and a sale of one more product each step (products 10
+    // to 89 are the April ones).
+    Db db;
+    db.exec(s("insert into ardel_ven.produto select p, (1000 + p)::text, 'PRODUTO NUMERO ' || p, 1, 'KG'"
+              "  from generate_series(10, 89) p;"
+              "insert into ardel_mat.custo_medio select 5, 1, p, '2026-01-01', 2 from generate_series(10, 89) p;"));
+    db.note({.seq = 1, .data = s("2026-05-20 00:00"), .opcat = s("D"), .motivo = 1});
+    db.item({.nota = 1, .produto = 1, .valor = s("200"), .qdev = s("2"), .pdev = s("20")});
+    FormState st = periodState(variant, QDate(2026, 5, 1), QDate(2026, 5, 31));
+    const double top = kLeft + 60.6, bottom = 210 - kLeft - 5; // the page body
+    int products = 0, breaks = 0;
+    for (int lines = 8; lines <= 44; ++lines) {
+        while (products < lines) {
+            db.note({.seq = 100 + products, .data = s("2026-05-04 10:00")});
+            db.item({.nota = 100 + products, .produto = 10 + products, .qtd = s("1"), .peso = s("1"),
+                     .valor = s("10")});
+            ++products;
+        }
+        (void)db.connection(); // the rows reach the server
+        QuerySet queries(st);
+        SalesLayouts layouts(queries);
+        const pdfwords::Doc doc = print(queries, layouts, QStringLiteral("quebra_%1_%2").arg(variant).arg(lines));
+        const QString run = QStringLiteral("%1 lines").arg(lines);
+        const QVector<Line> printed = allLines(doc);
+        for (int page = 1; page <= doc.pageCount(); ++page) {
+            bool content = false;
+            for (const Line &l : printed) {
+                if (l.at.page != page || l.at.y < top || l.at.y > bottom)
+                    continue;
+                QVERIFY2(content || !l.text.startsWith(QLatin1String("Total ")),
+                         qPrintable(QStringLiteral("%1, page %2 starts with totals: %3").arg(run).arg(page).arg(l.text)));
+                content = content || (!l.text.isEmpty() && l.text[0].isDigit());
+            }
+        }
+        // Every line once; the net line with the returns' total it follows.
+        for (int k = 0; k < lines; ++k)
+            QCOMPARE(countStarting(printed, QStringLiteral("%1 ").arg(1010 + k)), 1);
+        QCOMPARE(countStarting(printed, s("101 ")), 1); // the returned product
+        QCOMPARE(countStarting(printed, s("Total Geral:")), 1);
+        Pos geral, returns, net;
+        for (const Line &l : printed) {
+            if (l.text.startsWith(s("Total Geral:")))
+                geral = l.at;
+            if (l.text.startsWith(s("Total Devoluções/Bonificações:")))
+                returns = l.at;
+            if (l.text.startsWith(s("Total Líquido:")))
+                net = l.at;
+        }
+        QVERIFY2(returns.valid() && returns < net && net.page == returns.page, qPrintable(run));
+        if (geral.page < net.page)
+            ++breaks;
+    }
+    // The sweep did break inside the totals.
+    QVERIFY(breaks > 0);
+}
