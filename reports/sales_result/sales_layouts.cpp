@@ -201,9 +201,19 @@ void SalesLayouts::installAnalytic(re::Report &r)
     auto &qtde = component<re::Variable>(r, "vQtdeLiquida");
     auto &peso = component<re::Variable>(r, "vPesoLiquido");
     auto &pesoMedio = component<re::Variable>(r, "vPesoMedioLiq");
-    band(r, "ppGroupFooterBand2").beforePrint = [this, nets, &qtde, &peso, &pesoMedio] {
+    // The day's sales totals: blank on a day without sales, like its
+    // placeholder line (its returns and net line print as on any day).
+    auto &dateFooter = band(r, "ppGroupFooterBand2");
+    std::vector<re::Component *> dayTotals;
+    for (const auto &c : dateFooter.components())
+        if (dynamic_cast<re::DBText *>(c.get()))
+            dayTotals.push_back(c.get());
+    dateFooter.beforePrint = [this, nets, placeholder, dayTotals, &qtde, &peso, &pesoMedio] {
         db::Query &relatorio = m_ctx.query(QStringLiteral("Q_Relatorio"));
         db::Query &devolucoes = m_ctx.query(QStringLiteral("Q_Devolucoes"));
+        const bool withoutSales = placeholder();
+        for (re::Component *c : dayTotals)
+            c->visible = !withoutSales;
         const QDate data = relatorio.fieldByName(QStringLiteral("data_faturamento")).asDate();
         // Printed again for the same date: the values are in place.
         if (data == m_dataDevolucao)

@@ -972,24 +972,8 @@ void SalesLayoutsTest::returnsOnlyDayPrintsItsPlaceholderAlone()
     const Pos net = linesStarting(doc, s("Total Líquido:"), day, next).value(0);
     QVERIFY(row[0] < total && total < returns && returns < net);
 
-    // The day's totals are the statement's, blank where it gives none.
-    const struct
-    {
-        int col;
-        const char *field, *format;
-    } totals[] = {{4, "QUANTIDADE_GERAL_DATA", M0},     {5, "PESO_GERAL_DATA", M3},
-                  {6, "PESO_MEDIO_GERAL_DATA", M2},     {8, "PRECO_GERAL_DATA", M3},
-                  {9, "PRAZO_MEDIO_GERAL_DATA", nullptr}, {10, "VENDA_BRUTA_GERAL_DATA", M2},
-                  {11, "FRETE_GERAL_DATA", M3},         {12, "COMISSAO_GERAL_DATA", M3},
-                  {13, "ICMS_GERAL_DATA", M2},          {14, "PIS_COFINS_GERAL_DATA", M2},
-                  {15, "STIPI_GERAL_DATA", M2},         {16, "DESCONTO_GERAL_DATA", M2},
-                  {17, "DESP_ACESSORIAS_GERAL_DATA", M2}, {18, "TOTAL_VENDA_LIQUIDA_DATA", M2},
-                  {19, "CUSTO_GERAL_DATA", M3},         {20, "CUSTO_TOTAL_GERAL_DATA", M2},
-                  {21, "APURACAO_GERAL_DATA", M2},      {22, "PERC_GERAL_DATA", M2}};
-    QVector<Cell> cells;
-    for (const auto &t : totals)
-        cells << Cell{fmt(rel.v(ph, t.field), t.format), kGrid.at(t.col).right()};
-    checkLine(doc, total, s("Total Data:"), cells, "returns-only day's totals");
+    // A day without sales prints its totals caption alone: no stray zeros.
+    checkLine(doc, total, s("Total Data:"), {}, "returns-only day's totals");
 
     // The net line: that total less the sum of the day's returns.
     auto returned = [&](const char *field) {
