@@ -64,8 +64,8 @@ std::optional<Figure> figureOf(const QString &text)
 QString shown(const re::Decimal &v, int places)
 {
     const QString zeros(places, u'0');
-    const QString mask = places == 0 ? QStringLiteral("#,0;-#,0")
-                                     : QStringLiteral("#,0.%1;-#,0.%1").arg(zeros);
+    const QString mask =
+        places == 0 ? QStringLiteral("#,0;-#,0") : QStringLiteral("#,0.%1;-#,0.%1").arg(zeros);
     return re::NumberFormat(mask).format(v);
 }
 
@@ -81,14 +81,14 @@ bool printsAs(const re::Decimal &exact, const Figure &printed)
 }
 
 // ---------------------------------------------------------------------------
-// Column grids: where each column's figures end (mm from the margin), and
-// whether a total of the column is the sum of its lines.
+// Column grids: where each column's figures end (mm from the margin). Every
+// column is read, so that a figure out of place shows; which of them a line
+// totals is the kinds' business (averages, prices and percentages are none).
 
 struct Column
 {
     const char *name;
     double right;
-    bool summed = true;
 };
 
 struct Grid
@@ -98,31 +98,64 @@ struct Grid
 };
 
 const Grid kAnalytic{41.3,
-                     {{"Documento", 53.7, false},  {"Qtde", 61.1},           {"Peso", 74.7},
-                      {"Peso Médio", 84.4, false}, {"Preço", 102.9, false},  {"Prazo", 109.7, false},
-                      {"Venda Bruta", 127.5},      {"Frete", 140.3},         {"Comissão", 151.9},
-                      {"ICMS", 163.8},             {"PIS/COFINS", 176.5},    {"ST/IPI", 188.6},
-                      {"Desconto", 202.4},         {"Acréscimo", 217.2},     {"Venda Líquida", 232.9},
-                      {"Custo", 244.5, false},     {"Custo Total", 261.2},   {"Margem", 275.2},
-                      {"%", 283.6, false}}};
+                     {{"Documento", 53.7},
+                      {"Qtde", 61.1},
+                      {"Peso", 74.7},
+                      {"Peso Médio", 84.4},
+                      {"Preço", 102.9},
+                      {"Prazo", 109.7},
+                      {"Venda Bruta", 127.5},
+                      {"Frete", 140.3},
+                      {"Comissão", 151.9},
+                      {"ICMS", 163.8},
+                      {"PIS/COFINS", 176.5},
+                      {"ST/IPI", 188.6},
+                      {"Desconto", 202.4},
+                      {"Acréscimo", 217.2},
+                      {"Venda Líquida", 232.9},
+                      {"Custo", 244.5},
+                      {"Custo Total", 261.2},
+                      {"Margem", 275.2},
+                      {"%", 283.6}}};
 
 // The analytic returns block; its "Despesas Acessórias" are the sales'
 // "Acréscimo".
 const Grid kAnalyticReturns{54.5,
-                            {{"Qtde", 63.2},         {"Peso", 77.6},          {"Peso Médio", 87.4, false},
-                             {"Preço", 105.5, false}, {"Venda Bruta", 127.5}, {"Frete", 140.3},
-                             {"Comissão", 151.9},    {"ICMS", 163.8},         {"PIS/COFINS", 176.5},
-                             {"ST/IPI", 188.6},      {"Acréscimo", 217.2},    {"Venda Líquida", 232.9},
-                             {"Custo", 244.5, false}, {"Custo Total", 261.2}}};
+                            {{"Qtde", 63.2},
+                             {"Peso", 77.6},
+                             {"Peso Médio", 87.4},
+                             {"Preço", 105.5},
+                             {"Venda Bruta", 127.5},
+                             {"Frete", 140.3},
+                             {"Comissão", 151.9},
+                             {"ICMS", 163.8},
+                             {"PIS/COFINS", 176.5},
+                             {"ST/IPI", 188.6},
+                             {"Acréscimo", 217.2},
+                             {"Venda Líquida", 232.9},
+                             {"Custo", 244.5},
+                             {"Custo Total", 261.2}}};
 
 // The synthetic and by-client grid, their returns blocks included.
 const Grid kSynthetic{46.6,
-                      {{"Qtde", 56.1},            {"Peso", 70.2},           {"Peso Médio", 78.9, false},
-                       {"Preço", 97.4, false},    {"Prazo", 105.8, false},  {"Venda Bruta", 123.8},
-                       {"Frete", 136.3},          {"Comissão", 148.4},      {"ICMS", 161.1},
-                       {"PIS/COFINS", 174.4},     {"ST/IPI", 186.8},        {"Desconto", 202.4},
-                       {"Acréscimo", 215.9},      {"Venda Líquida", 231.3}, {"Custo", 242.9, false},
-                       {"Custo Total", 260.3},    {"Margem", 275.4},        {"%", 283.9, false}}};
+                      {{"Qtde", 56.1},
+                       {"Peso", 70.2},
+                       {"Peso Médio", 78.9},
+                       {"Preço", 97.4},
+                       {"Prazo", 105.8},
+                       {"Venda Bruta", 123.8},
+                       {"Frete", 136.3},
+                       {"Comissão", 148.4},
+                       {"ICMS", 161.1},
+                       {"PIS/COFINS", 174.4},
+                       {"ST/IPI", 186.8},
+                       {"Desconto", 202.4},
+                       {"Acréscimo", 215.9},
+                       {"Venda Líquida", 231.3},
+                       {"Custo", 242.9},
+                       {"Custo Total", 260.3},
+                       {"Margem", 275.4},
+                       {"%", 283.9}}};
 
 // The billing summary by product line (bordered boxes, 0.6 mm padding):
 // billed (+), returned (-) and net (=). Its headings name the gross and the
@@ -140,7 +173,7 @@ const Grid kBillingSummary{64.3,
                             {"(=) Peso", 230.7},
                             {"(=) Venda Bruta", 249.2},
                             {"(=) Venda Líquida", 267.7},
-                            {"Médio Bruto", 283.7, false}}};
+                            {"Médio Bruto", 283.7}}};
 
 // ---------------------------------------------------------------------------
 // Printed lines
@@ -211,7 +244,7 @@ struct Statement
 {
     const char *name;
     int variant;
-    double header; // page header height: its lines are no figures
+    double header;           // page header height: its lines are no figures
     QVector<Region> regions; // the first is where a page's figures start
     QVector<Switch> switches;
     QVector<Kind> kinds;
@@ -235,15 +268,17 @@ struct Statement
     }
 };
 
-const QStringList kSalesSums{"Qtde",     "Peso",      "Venda Bruta",   "Frete",       "Comissão", "ICMS", "PIS/COFINS",
-                             "ST/IPI",   "Desconto",  "Acréscimo",     "Venda Líquida", "Custo Total", "Margem"};
-const QStringList kReturnsSums{"Qtde", "Peso",   "Venda Bruta", "Frete",         "Comissão",   "ICMS",
-                               "PIS/COFINS", "ST/IPI", "Acréscimo", "Venda Líquida", "Custo Total"};
+const QStringList kSalesSums{"Qtde",          "Peso",        "Venda Bruta", "Frete",    "Comissão",
+                             "ICMS",          "PIS/COFINS",  "ST/IPI",      "Desconto", "Acréscimo",
+                             "Venda Líquida", "Custo Total", "Margem"};
+const QStringList kReturnsSums{"Qtde",       "Peso",   "Venda Bruta", "Frete",         "Comissão",   "ICMS",
+                               "PIS/COFINS", "ST/IPI", "Acréscimo",   "Venda Líquida", "Custo Total"};
 // The analytic net and period lines.
-const QStringList kPeriodSums{"Qtde",   "Peso",      "Venda Bruta",   "Comissão",   "ICMS",
-                              "PIS/COFINS", "ST/IPI", "Acréscimo", "Venda Líquida", "Custo Total"};
-const QStringList kSyntheticNet{"Qtde",   "Peso",     "Venda Bruta", "Comissão",      "ICMS",        "PIS/COFINS",
-                                "ST/IPI", "Desconto", "Acréscimo",   "Venda Líquida", "Custo Total", "Margem"};
+const QStringList kPeriodSums{"Qtde",       "Peso",   "Venda Bruta", "Comissão",      "ICMS",
+                              "PIS/COFINS", "ST/IPI", "Acréscimo",   "Venda Líquida", "Custo Total"};
+const QStringList kSyntheticNet{"Qtde",      "Peso",          "Venda Bruta", "Comissão",
+                                "ICMS",      "PIS/COFINS",    "ST/IPI",      "Desconto",
+                                "Acréscimo", "Venda Líquida", "Custo Total", "Margem"};
 const QStringList kBillingSums{"(+) Qtde", "(+) Peso", "(+) Venda Bruta", "(+) Venda Líquida",
                                "(-) Qtde", "(-) Peso", "(-) Venda Bruta", "(-) Venda Líquida",
                                "(=) Qtde", "(=) Peso", "(=) Venda Bruta", "(=) Venda Líquida"};
@@ -274,7 +309,9 @@ const Statement &analytic()
         0,
         50.3,
         {{"sales", &kAnalytic}, {"returns", &kAnalyticReturns}},
-        {{"Data Faturamento:", "sales"}, {"Devoluções / Bonificações", "returns"}, {"Total Líquido:", "sales"}},
+        {{"Data Faturamento:", "sales"},
+         {"Devoluções / Bonificações", "returns"},
+         {"Total Líquido:", "sales"}},
         {{"agent total", "sales", Match::Caption, "Total Agente:", kSalesSums},
          {"date total", "sales", Match::Caption, "Total Data:", kSalesSums},
          {"date net", "sales", Match::Caption, "Total Líquido:", kPeriodSums},
@@ -291,7 +328,8 @@ const Statement &analytic()
                          {"period sales", "date total", {}},
                          {"period returns", "returns total", {}}} +
             kReturnsGroups,
-        {{"date net", "date total", "returns total", {}}, {"period net", "period sales", "period returns", {}}},
+        {{"date net", "date total", "returns total", {}},
+         {"period net", "period sales", "period returns", {}}},
         {margin({"sale", "agent total", "date total"})}};
     return st;
 }
@@ -312,7 +350,8 @@ const Statement &synthetic()
          {"sale", "sales", Match::Row, nullptr, {}},
          {"reason total", "returns", Match::Caption, "Total Motivo Devolução:", kReturnsSums},
          // The bonus of the period prints under the discount.
-         {"returns total", "returns", Match::Caption, "Total Devoluções/Bonificações:", kReturnsSums + QStringList{"Desconto"}},
+         {"returns total", "returns", Match::Caption,
+          "Total Devoluções/Bonificações:", kReturnsSums + QStringList{"Desconto"}},
          {"type total", "returns", Match::Caption, "Total ", kReturnsSums},
          {"return", "returns", Match::Row, nullptr, {}},
          {"billing line", "billing", Match::Row, nullptr, {}},
@@ -343,9 +382,10 @@ const Statement &byClient()
          {"returns total", "returns", Match::Caption, "Total Devoluções/Bonificações:", kReturnsSums},
          {"type total", "returns", Match::Caption, "Total ", kReturnsSums},
          {"return", "returns", Match::Row, nullptr, {}}},
-        QVector<SumRule>{{"client total", "sale", {}},
-                         {"grand total", "client total", {}},
-                         {"returns client total", "return", {"reason total", "type total", "returns total"}}} +
+        QVector<SumRule>{
+            {"client total", "sale", {}},
+            {"grand total", "client total", {}},
+            {"returns client total", "return", {"reason total", "type total", "returns total"}}} +
             kReturnsGroups,
         {{"net", "grand total", "returns total", {"Margem"}}},
         {margin({"sale", "client total", "grand total", "net"})}};
@@ -366,6 +406,9 @@ const Statement &summaryOnly()
                               billedLessReturned({"billing line", "billing total"})};
     return st;
 }
+
+// By variant (rdgTipoRel).
+const std::array<const Statement *, 4> kStatements{&analytic(), &synthetic(), &byClient(), &summaryOnly()};
 
 // The printed lines of a statement with figures, in reading order: the page
 // header and footer left out, each figure under the column its right edge
@@ -449,16 +492,10 @@ void add(Amounts &to, const Line &line, int sign = 1)
         to[column] += sign > 0 ? f.value : -f.value;
 }
 
-struct Failures
-{
-    QStringList list;
-    void operator<<(const QString &s) { list << s; }
-};
-
 // The figures a line prints under `columns` against the exact amounts they
 // should print. A blank stands for nothing to total.
 void compare(const Line &line, const QStringList &columns, const Amounts &want, const QString &what,
-             const QString &statement, Failures &failures)
+             const QString &statement, QStringList &failures)
 {
     for (const QString &column : columns) {
         const auto w = want.find(column);
@@ -480,30 +517,30 @@ void compare(const Line &line, const QStringList &columns, const Amounts &want, 
 // Within one printed statement: every totals line against what it totals.
 QStringList checkStatement(const Statement &st, const QVector<Line> &lines)
 {
-    Failures failures;
+    QStringList failures;
     const QString name = QString::fromLatin1(st.name);
     for (const Line &l : lines)
         for (const QString &stray : l.strays)
-            failures << QStringLiteral("%1 %2 [%3]: figure %4, under no column").arg(name, l.where(), l.kind, stray);
+            failures << QStringLiteral("%1 %2 [%3]: figure %4, under no column")
+                            .arg(name, l.where(), l.kind, stray);
     for (const SumRule &r : st.sums) {
         const QStringList &columns = st.kind(QString::fromLatin1(r.total))->prints;
         Amounts sum;
-        QStringList parts;
-        int seen = 0;
+        int parts = 0, seen = 0;
         for (const Line &l : lines) {
             if (l.kind == QLatin1String(r.part)) {
                 add(sum, l);
-                parts << l.where();
+                ++parts;
             } else if (l.kind == QLatin1String(r.total)) {
                 compare(l, columns, sum,
-                        QStringLiteral("sum of %1 %2 line(s)").arg(parts.size()).arg(QString::fromLatin1(r.part)),
-                        name, failures);
+                        QStringLiteral("sum of %1 × %2").arg(parts).arg(QString::fromLatin1(r.part)), name,
+                        failures);
                 sum.clear();
-                parts.clear();
+                parts = 0;
                 ++seen;
             } else if (r.resetBy.contains(l.kind)) {
                 sum.clear();
-                parts.clear();
+                parts = 0;
             }
         }
         if (seen == 0)
@@ -525,7 +562,8 @@ QStringList checkStatement(const Statement &st, const QVector<Line> &lines)
             } else if (l.kind == QLatin1String(r.result)) {
                 ++seen;
                 if (!minuend) {
-                    failures << QStringLiteral("%1 %2: no %3 line before it").arg(name, l.where(), QString::fromLatin1(r.minuend));
+                    failures << QStringLiteral("%1 %2: no %3 line before it")
+                                    .arg(name, l.where(), QString::fromLatin1(r.minuend));
                     continue;
                 }
                 Amounts net;
@@ -533,9 +571,9 @@ QStringList checkStatement(const Statement &st, const QVector<Line> &lines)
                 if (subtrahend)
                     add(net, *subtrahend, -1);
                 compare(l, columns, net,
-                        QStringLiteral("%1 less %2").arg(QString::fromLatin1(r.minuend),
-                                                        subtrahend ? QString::fromLatin1(r.subtrahend)
-                                                                   : QStringLiteral("nothing")),
+                        QStringLiteral("%1 less %2")
+                            .arg(QString::fromLatin1(r.minuend),
+                                 subtrahend ? QString::fromLatin1(r.subtrahend) : QStringLiteral("nothing")),
                         name, failures);
                 minuend = subtrahend = nullptr;
             }
@@ -553,11 +591,11 @@ QStringList checkStatement(const Statement &st, const QVector<Line> &lines)
                 const auto f = l.figures.find(column);
                 return f == l.figures.end() ? re::Decimal() : f->second.value;
             };
-            compare(l, {result}, {{result, value(plus) - value(minus)}}, QStringLiteral("%1 less %2").arg(plus, minus),
-                    name, failures);
+            compare(l, {result}, {{result, value(plus) - value(minus)}},
+                    QStringLiteral("%1 less %2").arg(plus, minus), name, failures);
         }
     }
-    return failures.list;
+    return failures;
 }
 
 // Each mismatch on a line of its own in the log (a test message is cut short).
@@ -593,17 +631,26 @@ struct PeriodSource
     const char *name;
     const Statement &(*statement)();
     PeriodLine parts[3]; // sales, returns, net
+    const QStringList &figures;
 };
 
 const char *const kPeriodParts[] = {"sales", "returns", "net"};
-const char *const kPeriodFigures[] = {"Qtde", "Peso", "Venda Bruta", "Venda Líquida"};
+// Units, weight, gross and net in every variant; where the period prints them
+// under the sales grid, the taxes, commission, expenses and cost too.
+const QStringList kBillingFigures{"Qtde", "Peso", "Venda Bruta", "Venda Líquida"};
 
 const PeriodSource kPeriodSources[] = {
-    {"analytic", analytic, {{"period sales", ""}, {"period returns", ""}, {"period net", ""}}},
-    {"synthetic", synthetic, {{"grand total", ""}, {"returns total", ""}, {"net", ""}}},
-    {"synthetic billing summary", synthetic, {{"billing total", "(+) "}, {"billing total", "(-) "}, {"billing total", "(=) "}}},
-    {"by client", byClient, {{"grand total", ""}, {"returns total", ""}, {"net", ""}}},
-    {"summary only", summaryOnly, {{"billing total", "(+) "}, {"billing total", "(-) "}, {"billing total", "(=) "}}},
+    {"analytic", analytic, {{"period sales", ""}, {"period returns", ""}, {"period net", ""}}, kPeriodSums},
+    {"synthetic", synthetic, {{"grand total", ""}, {"returns total", ""}, {"net", ""}}, kPeriodSums},
+    {"synthetic billing summary",
+     synthetic,
+     {{"billing total", "(+) "}, {"billing total", "(-) "}, {"billing total", "(=) "}},
+     kBillingFigures},
+    {"by client", byClient, {{"grand total", ""}, {"returns total", ""}, {"net", ""}}, kPeriodSums},
+    {"summary only",
+     summaryOnly,
+     {{"billing total", "(+) "}, {"billing total", "(-) "}, {"billing total", "(=) "}},
+     kBillingFigures},
 };
 
 // ---------------------------------------------------------------------------
@@ -756,10 +803,15 @@ class ReconciliationTest : public LayoutTestBase
 
 private:
     std::unique_ptr<Db> m_db;
-    std::map<std::pair<Run, int>, QVector<Line>> m_printed;
+    struct Printed
+    {
+        pdfwords::Doc doc;
+        QVector<Line> lines;
+    };
+    std::map<std::pair<Run, int>, Printed> m_printed;
 
     // A statement of a run, printed once and read back.
-    const QVector<Line> &printed(Run run, const Statement &st)
+    const Printed &printedRun(Run run, const Statement &st)
     {
         const auto key = std::make_pair(run, st.variant);
         auto it = m_printed.find(key);
@@ -768,9 +820,12 @@ private:
         QuerySet queries(stateOf(run, st.variant));
         SalesLayouts layouts(queries);
         const QString name = QStringLiteral("conciliacao_%1_%2").arg(runName(run)).arg(st.variant);
-        const pdfwords::Doc doc = print(queries, layouts, name);
-        return m_printed[key] = readLines(doc, st);
+        Printed p;
+        p.doc = print(queries, layouts, name);
+        p.lines = readLines(p.doc, st);
+        return m_printed[key] = p;
     }
+    const QVector<Line> &printed(Run run, const Statement &st) { return printedRun(run, st).lines; }
 
     static void addRuns()
     {
@@ -786,6 +841,8 @@ private slots:
     void fixturePrintsItsCases();
     void everyTotalIsTheSumOfItsLines_data();
     void everyTotalIsTheSumOfItsLines();
+    void aFigureOffByOneUnitIsNamed_data();
+    void aFigureOffByOneUnitIsNamed();
     void everyVariantGivesOnePeriod_data() { addRuns(); }
     void everyVariantGivesOnePeriod();
     void batchFilesAddUpToThePrintedPeriod_data();
@@ -802,9 +859,9 @@ void ReconciliationTest::initTestCase()
     QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
     QVERIFY(m_dir.isValid());
     m_db = std::make_unique<Db>();
-    m_db->exec(QStringLiteral(
-        "insert into ardel_ven.produto values (4, '104', 'PRODUTO CUSTO EMPATE', 2, 'UN');"
-        "insert into ardel_mat.custo_medio values (5, 1, 4, '2026-01-01', 279.9905);"));
+    m_db->exec(
+        QStringLiteral("insert into ardel_ven.produto values (4, '104', 'PRODUTO CUSTO EMPATE', 2, 'UN');"
+                       "insert into ardel_mat.custo_medio values (5, 1, 4, '2026-01-01', 279.9905);"));
     auto s = [](const char *t) { return QString::fromUtf8(t); };
 
     // 10/03: agents 10 and 20. Agent 10's last line (by description) has no
@@ -812,36 +869,104 @@ void ReconciliationTest::initTestCase()
     // product 104 at a loss. Returns: a bonus delivery (with order and
     // client) and a return without a product value (freight and taxes alone).
     m_db->note({.seq = 1, .data = s("2026-03-10 10:00"), .representante = 10});
-    m_db->item({.nota = 1, .produto = 1, .qtd = s("10"), .peso = s("100"), .valor = s("1000"), .comissao = s("30"),
-                .frete = s("50"), .icms = s("120"), .st = s("3"), .ipi = s("2"), .pis = s("40"), .cofins = s("52.5"),
-                .desconto = s("10"), .despesas = s("5")});
-    m_db->item({.nota = 1, .produto = 2, .qtd = s("3"), .peso = s("6"), .valor = s("450.5"), .icms = s("54.06")});
-    m_db->note({.seq = 2, .data = s("2026-03-10 11:00"), .cliente = std::nullopt, .representante = 20, .pedido = 600});
-    m_db->item({.nota = 2, .produto = 1, .qtd = s("2"), .peso = s("5"), .valor = s("60"), .comissao = s("1.8"),
+    m_db->item({.nota = 1,
+                .produto = 1,
+                .qtd = s("10"),
+                .peso = s("100"),
+                .valor = s("1000"),
+                .comissao = s("30"),
+                .frete = s("50"),
+                .icms = s("120"),
+                .st = s("3"),
+                .ipi = s("2"),
+                .pis = s("40"),
+                .cofins = s("52.5"),
+                .desconto = s("10"),
+                .despesas = s("5")});
+    m_db->item(
+        {.nota = 1, .produto = 2, .qtd = s("3"), .peso = s("6"), .valor = s("450.5"), .icms = s("54.06")});
+    m_db->note({.seq = 2,
+                .data = s("2026-03-10 11:00"),
+                .cliente = std::nullopt,
+                .representante = 20,
+                .pedido = 600});
+    m_db->item({.nota = 2,
+                .produto = 1,
+                .qtd = s("2"),
+                .peso = s("5"),
+                .valor = s("60"),
+                .comissao = s("1.8"),
                 .icms = s("7.2")});
     m_db->note({.seq = 3, .data = s("2026-03-10 11:30"), .cliente = 200, .representante = 20, .pedido = 600});
-    m_db->item({.nota = 3, .produto = 4, .qtd = s("10"), .peso = s("20"), .valor = s("2000"), .comissao = s("40"),
-                .icms = s("240"), .pis = s("33"), .cofins = s("152")});
+    m_db->item({.nota = 3,
+                .produto = 4,
+                .qtd = s("10"),
+                .peso = s("20"),
+                .valor = s("2000"),
+                .comissao = s("40"),
+                .icms = s("240"),
+                .pis = s("33"),
+                .cofins = s("152")});
     m_db->note({.seq = 4, .data = s("2026-03-10 00:00"), .opcat = s("B")});
     m_db->item({.nota = 4, .produto = 2, .qtd = s("1"), .peso = s("2"), .valor = s("10"), .icms = s("1.2")});
     m_db->note({.seq = 5, .data = s("2026-03-10 00:00"), .opcat = s("D"), .motivo = 1});
-    m_db->item({.nota = 5, .produto = 1, .valor = s("null"), .frete = s("6"), .st = s("1.5"), .ipi = s("1"),
-                .pis = s("0.3"), .qdev = s("2"), .pdev = s("20")});
+    m_db->item({.nota = 5,
+                .produto = 1,
+                .valor = s("null"),
+                .frete = s("6"),
+                .st = s("1.5"),
+                .ipi = s("1"),
+                .pis = s("0.3"),
+                .qdev = s("2"),
+                .pdev = s("20")});
 
     // 11/03: a return and nothing sold.
-    m_db->note({.seq = 6, .data = s("2026-03-11 00:00"), .opcat = s("D"), .cliente = 200, .pedido = 600, .motivo = 1});
-    m_db->item({.nota = 6, .produto = 2, .valor = s("90"), .comissao = s("2.7"), .icms = s("10.8"), .pis = s("1.49"),
-                .cofins = s("6.84"), .desconto = s("1"), .despesas = s("0.75"), .qdev = s("2"), .pdev = s("4")});
+    m_db->note({.seq = 6,
+                .data = s("2026-03-11 00:00"),
+                .opcat = s("D"),
+                .cliente = 200,
+                .pedido = 600,
+                .motivo = 1});
+    m_db->item({.nota = 6,
+                .produto = 2,
+                .valor = s("90"),
+                .comissao = s("2.7"),
+                .icms = s("10.8"),
+                .pis = s("1.49"),
+                .cofins = s("6.84"),
+                .desconto = s("1"),
+                .despesas = s("0.75"),
+                .qdev = s("2"),
+                .pdev = s("4")});
 
     // 12/03: a sale in currency 1 and a return in currency 2.
     m_db->note({.seq = 7, .data = s("2026-03-12 09:00"), .representante = 10});
-    m_db->item({.nota = 7, .produto = 3, .qtd = s("4"), .peso = s("8"), .valor = s("80"), .comissao = s("2.4"),
-                .frete = s("1.5"), .icms = s("9.6"), .pis = s("1.32"), .cofins = s("6.08"), .desconto = s("0.8"),
+    m_db->item({.nota = 7,
+                .produto = 3,
+                .qtd = s("4"),
+                .peso = s("8"),
+                .valor = s("80"),
+                .comissao = s("2.4"),
+                .frete = s("1.5"),
+                .icms = s("9.6"),
+                .pis = s("1.32"),
+                .cofins = s("6.08"),
+                .desconto = s("0.8"),
                 .despesas = s("0.5")});
     m_db->note({.seq = 8, .data = s("2026-03-12 00:00"), .opcat = s("D"), .indice = 2, .motivo = 1});
-    m_db->item({.nota = 8, .produto = 1, .valor = s("20"), .comissao = s("0.6"), .frete = s("1"), .icms = s("2.4"),
-                .st = s("0.5"), .pis = s("0.33"), .cofins = s("1.52"), .desconto = s("0.4"), .despesas = s("0.2"),
-                .qdev = s("1"), .pdev = s("10")});
+    m_db->item({.nota = 8,
+                .produto = 1,
+                .valor = s("20"),
+                .comissao = s("0.6"),
+                .frete = s("1"),
+                .icms = s("2.4"),
+                .st = s("0.5"),
+                .pis = s("0.33"),
+                .cofins = s("1.52"),
+                .desconto = s("0.4"),
+                .despesas = s("0.2"),
+                .qdev = s("1"),
+                .pdev = s("10")});
     (void)m_db->connection();
 }
 
@@ -857,34 +982,30 @@ void ReconciliationTest::fixturePrintsItsCases()
         return nullptr;
     };
     auto figure = [](const Line *l, const char *column) {
-        return l && l->figures.count(QString::fromUtf8(column)) ? shown(l->figures.at(QString::fromUtf8(column)))
-                                                                 : QString();
+        return l && l->figures.count(QString::fromUtf8(column))
+                   ? shown(l->figures.at(QString::fromUtf8(column)))
+                   : QString();
     };
     // Three dates: 11/03 (returns only) with its placeholder line, 12/03
     // without one also when the currency 2 return joins it.
     QCOMPARE(ofKind(lines, "date total").size(), 3);
     QCOMPARE(ofKind(lines, "date net").size(), 3);
-    int placeholders = 0;
-    {
-        QuerySet queries(stateOf(run, 0));
-        SalesLayouts layouts(queries);
-        const pdfwords::Doc doc = print(queries, layouts, QStringLiteral("casos_%1").arg(runName(run)));
-        placeholders = int(linesStarting(doc, QStringLiteral("Não há vendas nesta data")).size());
-        QCOMPARE(lineText(doc, linesStarting(doc, QStringLiteral("Data Faturamento:")).value(1)),
-                 QStringLiteral("Data Faturamento: 11/03/2026"));
-        const Pos placeholder = linesStarting(doc, QStringLiteral("Não há vendas nesta data")).value(0);
-        QVERIFY(linesStarting(doc, QStringLiteral("Data Faturamento:")).value(1) < placeholder);
-        QVERIFY(placeholder < linesStarting(doc, QStringLiteral("Data Faturamento:")).value(2));
-    }
-    QCOMPARE(placeholders, 1);
+    const pdfwords::Doc &doc = printedRun(run, analytic()).doc;
+    const QVector<Pos> dates = linesStarting(doc, QStringLiteral("Data Faturamento:"));
+    const QVector<Pos> placeholders = linesStarting(doc, QStringLiteral("Não há vendas nesta data"));
+    QCOMPARE(dates.size(), 3);
+    QCOMPARE(lineText(doc, dates[1]), QStringLiteral("Data Faturamento: 11/03/2026"));
+    QCOMPARE(placeholders.size(), 1);
+    QVERIFY(dates[1] < placeholders[0] && placeholders[0] < dates[2]);
     // Agent 10 on 10/03: 30 of commission, on its first line only.
     const QVector<const Line *> sales = ofKind(lines, "sale");
     QVERIFY(sales.size() >= 5);
     QCOMPARE(figure(sales[0], "Comissão"), QStringLiteral("30,000"));
     QCOMPARE(figure(sales[1], "Comissão"), QStringLiteral("0,000"));
     QCOMPARE(figure(ofKind(lines, "agent total").value(0), "Comissão"), QStringLiteral("30,000"));
-    // The note without a client is agent 20's first sale; the tie prints
-    // half away from zero on its line and wherever it is summed.
+    // By client: clients 100 and 200 and the note without one.
+    QCOMPARE(ofKind(printed(run, byClient()), "client total").size(), 3);
+    // The tie prints half away from zero, on its line and in every statement.
     const Line *tie = find(QStringLiteral("104 "));
     QCOMPARE(figure(tie, "Custo Total"), QStringLiteral("2.799,91"));
     QCOMPARE(figure(tie, "Margem"), QStringLiteral("-1.264,91"));
@@ -915,17 +1036,61 @@ void ReconciliationTest::everyTotalIsTheSumOfItsLines_data()
     QTest::addColumn<Run>("run");
     QTest::addColumn<int>("variant");
     for (Run run : {Run::Plain, Run::Converted})
-        for (int v = 0; v < 4; ++v)
-            QTest::addRow("%s %d", qPrintable(runName(run)), v) << run << v;
+        for (const Statement *st : kStatements)
+            QTest::addRow("%s %s", qPrintable(runName(run)), st->name) << run << st->variant;
 }
 
 void ReconciliationTest::everyTotalIsTheSumOfItsLines()
 {
     QFETCH(Run, run);
     QFETCH(int, variant);
-    const Statement &st = *std::array{&analytic(), &synthetic(), &byClient(), &summaryOnly()}[size_t(variant)];
+    const Statement &st = *kStatements[size_t(variant)];
     const QStringList failures = checkStatement(st, printed(run, st));
-    QVERIFY2(noFailures(failures), qPrintable(QStringLiteral("%1 mismatches, listed above").arg(failures.size())));
+    QVERIFY2(noFailures(failures),
+             qPrintable(QStringLiteral("%1 mismatches, listed above").arg(failures.size())));
+}
+
+void ReconciliationTest::aFigureOffByOneUnitIsNamed_data()
+{
+    QTest::addColumn<int>("variant");
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("column");
+    QTest::addColumn<QStringList>("named"); // one mismatch each
+    QTest::newRow("a sale's gross")
+        << 0 << QStringLiteral("sale") << QStringLiteral("Venda Bruta")
+        << QStringList{"[agent total] Venda Bruta: printed 1.510,50; sum of 2 × sale 1.510,51"};
+    QTest::newRow("a day's returns net")
+        << 0 << QStringLiteral("returns total") << QStringLiteral("Venda Líquida")
+        << QStringList{"[returns total] Venda Líquida: printed 8,51; sum of 2 × return 8,50",
+                       "[date net] Venda Líquida: printed 2.721,44; date total less returns total 2.721,43",
+                       "[period returns] Venda Líquida: printed 75,67; sum of 2 × returns total 75,68"};
+    QTest::newRow("a synthetic line's margin")
+        << 1 << QStringLiteral("sale") << QStringLiteral("Margem")
+        << QStringList{"[sale] Margem: printed 11,01; Venda Líquida less Custo Total 11,00",
+                       "[grand total] Margem: printed -880,17; sum of 4 × sale -880,16"};
+    QTest::newRow("a product line's net units")
+        << 3 << QStringLiteral("billing line") << QStringLiteral("(=) Qtde")
+        << QStringList{"[billing line] (=) Qtde: printed 11; (+) Qtde less (-) Qtde 10",
+                       "[billing total] (=) Qtde: printed 24; sum of 3 × billing line 25"};
+}
+
+// The checks see a figure one unit of its last place off, and say where.
+void ReconciliationTest::aFigureOffByOneUnitIsNamed()
+{
+    QFETCH(int, variant);
+    QFETCH(QString, kind);
+    QFETCH(QString, column);
+    QFETCH(QStringList, named);
+    const Statement &st = *kStatements[size_t(variant)];
+    QVector<Line> lines = printed(Run::Plain, st);
+    auto line = std::find_if(lines.begin(), lines.end(), [&](const Line &l) { return l.kind == kind; });
+    QVERIFY(line != lines.end() && line->figures.count(column));
+    Figure &f = line->figures[column];
+    f.value += re::Decimal::fromParts(1, f.places);
+    const QStringList failures = checkStatement(st, lines);
+    QCOMPARE(failures.size(), named.size());
+    for (const QString &n : named)
+        QVERIFY2(failures.filter(n).size() == 1, qPrintable(n + QStringLiteral("\n") + failures.join(u'\n')));
 }
 
 void ReconciliationTest::everyVariantGivesOnePeriod()
@@ -938,17 +1103,18 @@ void ReconciliationTest::everyVariantGivesOnePeriod()
         const Line *line = nullptr;
         Figure figure;
     };
-    auto take = [&](const PeriodSource &source, int part, const char *fig) -> std::optional<Seen> {
+    auto take = [&](const PeriodSource &source, int part, const QString &fig) -> std::optional<Seen> {
         const QVector<Line> &lines = printed(run, source.statement());
         const QVector<const Line *> found = ofKind(lines, source.parts[part].kind);
         if (found.size() != 1) {
             failures << QStringLiteral("%1: %2 %3 lines where the period's %4 print")
                             .arg(QString::fromLatin1(source.name))
                             .arg(found.size())
-                            .arg(QString::fromLatin1(source.parts[part].kind), QString::fromLatin1(kPeriodParts[part]));
+                            .arg(QString::fromLatin1(source.parts[part].kind),
+                                 QString::fromLatin1(kPeriodParts[part]));
             return std::nullopt;
         }
-        const QString column = QString::fromUtf8(source.parts[part].prefix) + QString::fromUtf8(fig);
+        const QString column = QString::fromUtf8(source.parts[part].prefix) + fig;
         const auto f = found[0]->figures.find(column);
         if (f == found[0]->figures.end()) {
             failures << QStringLiteral("%1 %2: %3 not printed")
@@ -959,22 +1125,23 @@ void ReconciliationTest::everyVariantGivesOnePeriod()
     };
     const PeriodSource &reference = kPeriodSources[0];
     for (int part = 0; part < 3; ++part)
-        for (const char *fig : kPeriodFigures) {
+        for (const QString &fig : reference.figures) {
             const std::optional<Seen> want = take(reference, part, fig);
             for (const PeriodSource &source : kPeriodSources) {
-                if (&source == &reference)
+                if (&source == &reference || !source.figures.contains(fig))
                     continue;
                 const std::optional<Seen> got = take(source, part, fig);
                 if (want && got && got->figure.value != want->figure.value)
                     failures << QStringLiteral("period %1, %2: %3 %4 prints %5; %6 %7 prints %8")
-                                    .arg(QString::fromLatin1(kPeriodParts[part]), QString::fromUtf8(fig),
-                                         QString::fromLatin1(source.name), got->line->where(), shown(got->figure),
-                                         QString::fromLatin1(reference.name), want->line->where(),
-                                         shown(want->figure));
+                                    .arg(QString::fromLatin1(kPeriodParts[part]), fig,
+                                         QString::fromLatin1(source.name), got->line->where(),
+                                         shown(got->figure), QString::fromLatin1(reference.name),
+                                         want->line->where(), shown(want->figure));
             }
         }
     failures.removeDuplicates();
-    QVERIFY2(noFailures(failures), qPrintable(QStringLiteral("%1 mismatches, listed above").arg(failures.size())));
+    QVERIFY2(noFailures(failures),
+             qPrintable(QStringLiteral("%1 mismatches, listed above").arg(failures.size())));
 }
 
 void ReconciliationTest::batchFilesAddUpToThePrintedPeriod_data()
@@ -996,15 +1163,24 @@ void ReconciliationTest::batchFilesAddUpToThePrintedPeriod()
     const CsvFile &csv = kCsvFiles[file];
     const QVector<Line> &lines = printed(run, csv.statement());
 
-    const QString out = m_dir.filePath(QStringLiteral("%1_%2.csv").arg(QString::fromLatin1(csv.variant), runName(run)));
-    QStringList args{QStringLiteral("--variant"),  QString::fromLatin1(csv.variant),
-                     QStringLiteral("--from"),     kFrom.toString(QStringLiteral("dd/MM/yyyy")),
-                     QStringLiteral("--to"),       kTo.toString(QStringLiteral("dd/MM/yyyy")),
-                     QStringLiteral("--warehouse"), QStringLiteral("1"),
-                     QStringLiteral("--companies"), QStringLiteral("all"),
-                     QStringLiteral("--session-company"), QStringLiteral("5"),
-                     QStringLiteral("--format"),   QStringLiteral("csv"),
-                     QStringLiteral("--out"),      out,
+    const QString out =
+        m_dir.filePath(QStringLiteral("%1_%2.csv").arg(QString::fromLatin1(csv.variant), runName(run)));
+    QStringList args{QStringLiteral("--variant"),
+                     QString::fromLatin1(csv.variant),
+                     QStringLiteral("--from"),
+                     kFrom.toString(QStringLiteral("dd/MM/yyyy")),
+                     QStringLiteral("--to"),
+                     kTo.toString(QStringLiteral("dd/MM/yyyy")),
+                     QStringLiteral("--warehouse"),
+                     QStringLiteral("1"),
+                     QStringLiteral("--companies"),
+                     QStringLiteral("all"),
+                     QStringLiteral("--session-company"),
+                     QStringLiteral("5"),
+                     QStringLiteral("--format"),
+                     QStringLiteral("csv"),
+                     QStringLiteral("--out"),
+                     out,
                      QStringLiteral("--quiet")};
     if (run == Run::Converted)
         args << QStringLiteral("--convert-to") << QStringLiteral("1") << QStringLiteral("--quotation-date")
@@ -1025,7 +1201,8 @@ void ReconciliationTest::batchFilesAddUpToThePrintedPeriod()
     for (const CsvColumn &c : csv.columns) {
         const int col = at(c.column), period = c.period ? at(c.period) : -1;
         if (col < 0 || (c.period && period < 0)) {
-            failures << QStringLiteral("%1 or %2: no such column").arg(QString::fromLatin1(c.column), QString::fromLatin1(c.period));
+            failures << QStringLiteral("%1 or %2: no such column")
+                            .arg(QString::fromLatin1(c.column), QString::fromLatin1(c.period));
             continue;
         }
         // What the PDF prints for the period: the sum of its lines of the kind.
@@ -1040,7 +1217,8 @@ void ReconciliationTest::batchFilesAddUpToThePrintedPeriod()
         }
         if (!printed) {
             failures << QStringLiteral("%1: the PDF prints no %2 under %3")
-                            .arg(QString::fromLatin1(c.column), QString::fromLatin1(c.kind), QString::fromUtf8(c.printed));
+                            .arg(QString::fromLatin1(c.column), QString::fromLatin1(c.kind),
+                                 QString::fromUtf8(c.printed));
             continue;
         }
         re::Decimal sum;
@@ -1053,17 +1231,20 @@ void ReconciliationTest::batchFilesAddUpToThePrintedPeriod()
                 failures << QStringLiteral("%1 row %2: %3 %4 prints %5; the PDF's %6 %7 print %8")
                                 .arg(QString::fromLatin1(csv.variant))
                                 .arg(r)
-                                .arg(QString::fromLatin1(c.period), g, shown(re::Decimal::fromString(g), printed->places),
-                                     QString::fromLatin1(c.kind), QString::fromUtf8(c.printed), shown(*printed));
+                                .arg(QString::fromLatin1(c.period), g,
+                                     shown(re::Decimal::fromString(g), printed->places),
+                                     QString::fromLatin1(c.kind), QString::fromUtf8(c.printed),
+                                     shown(*printed));
         }
         if (!printsAs(sum, *printed))
             failures << QStringLiteral("%1: the rows' %2 add up to %3 (prints %4); the PDF's %5 %6 print %7")
-                            .arg(QString::fromLatin1(csv.variant), QString::fromLatin1(c.column), sum.toString(),
-                                 shown(sum, printed->places), QString::fromLatin1(c.kind),
+                            .arg(QString::fromLatin1(csv.variant), QString::fromLatin1(c.column),
+                                 sum.toString(), shown(sum, printed->places), QString::fromLatin1(c.kind),
                                  QString::fromUtf8(c.printed), shown(*printed));
     }
     failures.removeDuplicates();
-    QVERIFY2(noFailures(failures), qPrintable(QStringLiteral("%1 mismatches, listed above").arg(failures.size())));
+    QVERIFY2(noFailures(failures),
+             qPrintable(QStringLiteral("%1 mismatches, listed above").arg(failures.size())));
 }
 
 QTEST_MAIN(ReconciliationTest)
