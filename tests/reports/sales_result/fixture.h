@@ -80,6 +80,9 @@ public:
     Rows read(ardel::db::Query &q) const;
 
     ardel::db::Connection &connection() { flush(); return *m_conn; }
+    // The scratch database's name, for a program run against the fixture
+    // (its rows are written first).
+    std::string databaseName() const { flush(); return m_db->name(); }
 
 private:
     std::unique_ptr<testsupport::ScratchDb> m_db;
