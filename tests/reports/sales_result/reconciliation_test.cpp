@@ -66,7 +66,7 @@ QString shown(const re::Decimal &v, int places)
     const QString zeros(places, u'0');
     const QString mask =
         places == 0 ? QStringLiteral("#,0;-#,0") : QStringLiteral("#,0.%1;-#,0.%1").arg(zeros);
-    return re::NumberFormat(mask).format(v);
+    return re::NumberFormat(mask).format(v, printedSeparators());
 }
 
 QString shown(const Figure &f)
@@ -178,7 +178,7 @@ const Grid kBillingSummary{64.3,
 // ---------------------------------------------------------------------------
 // Printed lines
 
-struct Line
+struct PrintedLine
 {
     QString kind;
     int page = 0;
@@ -413,7 +413,7 @@ const std::array<const Statement *, 4> kStatements{&analytic(), &synthetic(), &b
 // The printed lines of a statement with figures, in reading order: the page
 // header and footer left out, each figure under the column its right edge
 // ends at.
-QVector<Line> readLines(const pdfwords::Doc &doc, const Statement &st)
+QVector<PrintedLine> readLines(const pdfwords::Doc &doc, const Statement &st)
 {
     QVector<pdfwords::Word> words = doc.words;
     std::stable_sort(words.begin(), words.end(), [](const pdfwords::Word &a, const pdfwords::Word &b) {
@@ -430,12 +430,12 @@ QVector<Line> readLines(const pdfwords::Doc &doc, const Statement &st)
     for (const pdfwords::Word &w : doc.find(QStringLiteral("BREVANTA")))
         footer[w.page] = w.yMid();
 
-    QVector<Line> out;
+    QVector<PrintedLine> out;
     QString region = QString::fromLatin1(st.regions.first().name);
     for (QVector<pdfwords::Word> &row : rows) {
         std::sort(row.begin(), row.end(),
                   [](const pdfwords::Word &a, const pdfwords::Word &b) { return a.xMin < b.xMin; });
-        Line line;
+        PrintedLine line;
         line.page = row.first().page;
         line.y = row.first().yMid();
         if (line.y < kLeft + st.header || (footer.count(line.page) && line.y > footer[line.page] - 0.8))
@@ -486,7 +486,7 @@ QVector<Line> readLines(const pdfwords::Doc &doc, const Statement &st)
 
 using Amounts = std::map<QString, re::Decimal>;
 
-void add(Amounts &to, const Line &line, int sign = 1)
+void add(Amounts &to, const PrintedLine &line, int sign = 1)
 {
     for (const auto &[column, f] : line.figures)
         to[column] += sign > 0 ? f.value : -f.value;
@@ -494,7 +494,7 @@ void add(Amounts &to, const Line &line, int sign = 1)
 
 // The figures a line prints under `columns` against the exact amounts they
 // should print. A blank stands for nothing to total.
-void compare(const Line &line, const QStringList &columns, const Amounts &want, const QString &what,
+void compare(const PrintedLine &line, const QStringList &columns, const Amounts &want, const QString &what,
              const QString &statement, QStringList &failures)
 {
     for (const QString &column : columns) {
@@ -515,11 +515,11 @@ void compare(const Line &line, const QStringList &columns, const Amounts &want, 
 }
 
 // Within one printed statement: every totals line against what it totals.
-QStringList checkStatement(const Statement &st, const QVector<Line> &lines)
+QStringList checkStatement(const Statement &st, const QVector<PrintedLine> &lines)
 {
     QStringList failures;
     const QString name = QString::fromLatin1(st.name);
-    for (const Line &l : lines)
+    for (const PrintedLine &l : lines)
         for (const QString &stray : l.strays)
             failures << QStringLiteral("%1 %2 [%3]: figure %4, under no column")
                             .arg(name, l.where(), l.kind, stray);
@@ -527,7 +527,7 @@ QStringList checkStatement(const Statement &st, const QVector<Line> &lines)
         const QStringList &columns = st.kind(QString::fromLatin1(r.total))->prints;
         Amounts sum;
         int parts = 0, seen = 0;
-        for (const Line &l : lines) {
+        for (const PrintedLine &l : lines) {
             if (l.kind == QLatin1String(r.part)) {
                 add(sum, l);
                 ++parts;
@@ -551,9 +551,9 @@ QStringList checkStatement(const Statement &st, const QVector<Line> &lines)
         QStringList columns = st.kind(QString::fromLatin1(r.result))->prints;
         for (const QString &s : r.skip)
             columns.removeAll(s);
-        const Line *minuend = nullptr, *subtrahend = nullptr;
+        const PrintedLine *minuend = nullptr, *subtrahend = nullptr;
         int seen = 0;
-        for (const Line &l : lines) {
+        for (const PrintedLine &l : lines) {
             if (l.kind == QLatin1String(r.minuend)) {
                 minuend = &l;
                 subtrahend = nullptr;
@@ -584,7 +584,7 @@ QStringList checkStatement(const Statement &st, const QVector<Line> &lines)
 
     for (const Identity &i : st.identities) {
         const QString &result = i.result, &plus = i.plus, &minus = i.minus;
-        for (const Line &l : lines) {
+        for (const PrintedLine &l : lines) {
             if (!i.kinds.contains(l.kind) || l.figures.empty())
                 continue;
             auto value = [&l](const QString &column) {
@@ -607,10 +607,10 @@ bool noFailures(const QStringList &failures)
 }
 
 // The lines of one kind.
-QVector<const Line *> ofKind(const QVector<Line> &lines, const char *kind)
+QVector<const PrintedLine *> ofKind(const QVector<PrintedLine> &lines, const char *kind)
 {
-    QVector<const Line *> out;
-    for (const Line &l : lines)
+    QVector<const PrintedLine *> out;
+    for (const PrintedLine &l : lines)
         if (l.kind == QLatin1String(kind))
             out << &l;
     return out;
@@ -806,7 +806,7 @@ private:
     struct Printed
     {
         pdfwords::Doc doc;
-        QVector<Line> lines;
+        QVector<PrintedLine> lines;
     };
     std::map<std::pair<Run, int>, Printed> m_printed;
 
@@ -825,7 +825,7 @@ private:
         p.lines = readLines(p.doc, st);
         return m_printed[key] = p;
     }
-    const QVector<Line> &printed(Run run, const Statement &st) { return printedRun(run, st).lines; }
+    const QVector<PrintedLine> &printed(Run run, const Statement &st) { return printedRun(run, st).lines; }
 
     static void addRuns()
     {
@@ -974,14 +974,14 @@ void ReconciliationTest::initTestCase()
 void ReconciliationTest::fixturePrintsItsCases()
 {
     QFETCH(Run, run);
-    const QVector<Line> &lines = printed(run, analytic());
-    auto find = [&](const QString &start) -> const Line * {
-        for (const Line &l : lines)
+    const QVector<PrintedLine> &lines = printed(run, analytic());
+    auto find = [&](const QString &start) -> const PrintedLine * {
+        for (const PrintedLine &l : lines)
             if (l.text.startsWith(start))
                 return &l;
         return nullptr;
     };
-    auto figure = [](const Line *l, const char *column) {
+    auto figure = [](const PrintedLine *l, const char *column) {
         return l && l->figures.count(QString::fromUtf8(column))
                    ? shown(l->figures.at(QString::fromUtf8(column)))
                    : QString();
@@ -998,7 +998,7 @@ void ReconciliationTest::fixturePrintsItsCases()
     QCOMPARE(placeholders.size(), 1);
     QVERIFY(dates[1] < placeholders[0] && placeholders[0] < dates[2]);
     // Agent 10 on 10/03: 30 of commission, on its first line only.
-    const QVector<const Line *> sales = ofKind(lines, "sale");
+    const QVector<const PrintedLine *> sales = ofKind(lines, "sale");
     QVERIFY(sales.size() >= 5);
     QCOMPARE(figure(sales[0], "Comissão"), QStringLiteral("30,000"));
     QCOMPARE(figure(sales[1], "Comissão"), QStringLiteral("0,000"));
@@ -1006,12 +1006,12 @@ void ReconciliationTest::fixturePrintsItsCases()
     // By client: clients 100 and 200 and the note without one.
     QCOMPARE(ofKind(printed(run, byClient()), "client total").size(), 3);
     // The tie prints half away from zero, on its line and in every statement.
-    const Line *tie = find(QStringLiteral("104 "));
+    const PrintedLine *tie = find(QStringLiteral("104 "));
     QCOMPARE(figure(tie, "Custo Total"), QStringLiteral("2.799,91"));
     QCOMPARE(figure(tie, "Margem"), QStringLiteral("-1.264,91"));
     for (const Statement *st : {&synthetic(), &byClient()}) {
-        const Line *line = nullptr;
-        for (const Line &l : printed(run, *st))
+        const PrintedLine *line = nullptr;
+        for (const PrintedLine &l : printed(run, *st))
             if (l.kind == QLatin1String("sale") && l.text.startsWith(QStringLiteral("104 ")))
                 line = &l;
         QCOMPARE(figure(line, "Custo Total"), QStringLiteral("2.799,91"));
@@ -1020,12 +1020,12 @@ void ReconciliationTest::fixturePrintsItsCases()
     // (6 of freight and 2,50 of ST+IPI make its gross).
     QVERIFY(find(QStringLiteral("Total BONIFICACAO:")));
     bool freightAndTaxes = false;
-    for (const Line *r : ofKind(lines, "return"))
+    for (const PrintedLine *r : ofKind(lines, "return"))
         freightAndTaxes = freightAndTaxes || (figure(r, "Venda Bruta") == QStringLiteral("8,50") &&
                                               figure(r, "Frete") == QStringLiteral("6,000"));
     QVERIFY(freightAndTaxes);
     // Converted, 12/03 has the currency 2 return, at 5: 100 of product value.
-    const QVector<const Line *> returnTotals = ofKind(lines, "returns total");
+    const QVector<const PrintedLine *> returnTotals = ofKind(lines, "returns total");
     QCOMPARE(returnTotals.size(), run == Run::Plain ? 2 : 3);
     if (run == Run::Converted)
         QCOMPARE(figure(returnTotals.last(), "Venda Bruta"), QStringLiteral("108,50"));
@@ -1082,8 +1082,8 @@ void ReconciliationTest::aFigureOffByOneUnitIsNamed()
     QFETCH(QString, column);
     QFETCH(QStringList, named);
     const Statement &st = *kStatements[size_t(variant)];
-    QVector<Line> lines = printed(Run::Plain, st);
-    auto line = std::find_if(lines.begin(), lines.end(), [&](const Line &l) { return l.kind == kind; });
+    QVector<PrintedLine> lines = printed(Run::Plain, st);
+    auto line = std::find_if(lines.begin(), lines.end(), [&](const PrintedLine &l) { return l.kind == kind; });
     QVERIFY(line != lines.end() && line->figures.count(column));
     Figure &f = line->figures[column];
     f.value += re::Decimal::fromParts(1, f.places);
@@ -1100,12 +1100,12 @@ void ReconciliationTest::everyVariantGivesOnePeriod()
     // Every source's figure: its line and its value.
     struct Seen
     {
-        const Line *line = nullptr;
+        const PrintedLine *line = nullptr;
         Figure figure;
     };
     auto take = [&](const PeriodSource &source, int part, const QString &fig) -> std::optional<Seen> {
-        const QVector<Line> &lines = printed(run, source.statement());
-        const QVector<const Line *> found = ofKind(lines, source.parts[part].kind);
+        const QVector<PrintedLine> &lines = printed(run, source.statement());
+        const QVector<const PrintedLine *> found = ofKind(lines, source.parts[part].kind);
         if (found.size() != 1) {
             failures << QStringLiteral("%1: %2 %3 lines where the period's %4 print")
                             .arg(QString::fromLatin1(source.name))
@@ -1161,7 +1161,7 @@ void ReconciliationTest::batchFilesAddUpToThePrintedPeriod()
     QFETCH(Run, run);
     QFETCH(int, file);
     const CsvFile &csv = kCsvFiles[file];
-    const QVector<Line> &lines = printed(run, csv.statement());
+    const QVector<PrintedLine> &lines = printed(run, csv.statement());
 
     const QString out =
         m_dir.filePath(QStringLiteral("%1_%2.csv").arg(QString::fromLatin1(csv.variant), runName(run)));
@@ -1207,7 +1207,7 @@ void ReconciliationTest::batchFilesAddUpToThePrintedPeriod()
         }
         // What the PDF prints for the period: the sum of its lines of the kind.
         std::optional<Figure> printed;
-        for (const Line *l : ofKind(lines, c.kind)) {
+        for (const PrintedLine *l : ofKind(lines, c.kind)) {
             const auto f = l->figures.find(QString::fromUtf8(c.printed));
             if (f == l->figures.end())
                 continue;
