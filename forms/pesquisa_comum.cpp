@@ -252,26 +252,190 @@ void trocaOrderBy(QStringList &linhas, const QString &coluna)
     linhas.append(QStringLiteral("ORDER BY ") + identificador(coluna));
 }
 
-// First occurrence of an ASCII lower-case word in texto, its letters A to Z
-// in either case; -1 when absent.
-static qsizetype procuraPalavra(const QString &texto, QStringView palavra)
+namespace {
+
+bool letraDeNome(QChar c)
 {
-    const qsizetype n = palavra.size();
-    for (qsizetype i = 0; i + n <= texto.size(); ++i) {
-        qsizetype k = 0;
-        while (k < n) {
-            QChar c = texto.at(i + k);
-            if (c >= u'A' && c <= u'Z')
-                c = QChar(c.unicode() - u'A' + u'a');
-            if (c != palavra.at(k))
-                break;
-            ++k;
+    return c == u'_' || c.isLetterOrNumber();
+}
+
+// Whether the word is the ASCII lower-case keyword, its letters A to Z in
+// either case (a Unicode case fold would also take the Kelvin sign for k).
+bool ehPalavra(QStringView palavra, QStringView chave)
+{
+    if (palavra.size() != chave.size())
+        return false;
+    for (qsizetype k = 0; k < palavra.size(); ++k) {
+        QChar c = palavra.at(k);
+        if (c >= u'A' && c <= u'Z')
+            c = QChar(c.unicode() - u'A' + u'a');
+        if (c != chave.at(k))
+            return false;
+    }
+    return true;
+}
+
+// End of the word starting at i: a "$" inside a name is part of it.
+qsizetype fimPalavra(const QString &s, qsizetype i)
+{
+    qsizetype j = i + 1;
+    while (j < s.size() && (letraDeNome(s.at(j)) || s.at(j) == u'$'))
+        ++j;
+    return j;
+}
+
+// End of the literal, quoted name, comment or dollar-quoted text that starts
+// at i (the end of the text when it is never closed); i when none starts
+// there. The same rules as the parameter scan of the data layer.
+qsizetype fimTrecho(const QString &s, qsizetype i)
+{
+    const qsizetype n = s.size();
+    const QChar c = s.at(i);
+    if (c == u'\'' || c == u'"') {
+        // Doubled quotes stay inside; an E'' literal also takes backslash escapes.
+        const bool barra = c == u'\'' && i > 0 && (s.at(i - 1) == u'E' || s.at(i - 1) == u'e')
+                           && (i < 2 || !letraDeNome(s.at(i - 2)));
+        qsizetype j = i + 1;
+        while (j < n) {
+            if (barra && s.at(j) == u'\\') {
+                j += 2;
+                continue;
+            }
+            if (s.at(j) == c) {
+                if (j + 1 < n && s.at(j + 1) == c) {
+                    j += 2;
+                    continue;
+                }
+                return j + 1;
+            }
+            ++j;
         }
-        if (k == n)
+        return n;
+    }
+    if (c == u'-' && i + 1 < n && s.at(i + 1) == u'-') {
+        const qsizetype j = s.indexOf(u'\n', i);
+        return j < 0 ? n : j;
+    }
+    if (c == u'/' && i + 1 < n && s.at(i + 1) == u'*') {
+        // Block comments nest.
+        int nivel = 1;
+        qsizetype j = i + 2;
+        while (j < n && nivel > 0) {
+            if (s.at(j) == u'/' && j + 1 < n && s.at(j + 1) == u'*') {
+                ++nivel;
+                j += 2;
+            } else if (s.at(j) == u'*' && j + 1 < n && s.at(j + 1) == u'/') {
+                --nivel;
+                j += 2;
+            } else {
+                ++j;
+            }
+        }
+        return j;
+    }
+    if (c == u'$' && (i == 0 || !letraDeNome(s.at(i - 1)))) {
+        // "$tag$" or "$$"; "$1" is a parameter.
+        qsizetype j = i + 1;
+        if (j < n && (s.at(j) == u'_' || s.at(j).isLetter()))
+            while (j < n && letraDeNome(s.at(j)))
+                ++j;
+        if (j >= n || s.at(j) != u'$')
+            return i;
+        const QStringView tag = QStringView(s).mid(i, j - i + 1);
+        const qsizetype fim = s.indexOf(tag, j + 1);
+        return fim < 0 ? n : fim + tag.size();
+    }
+    return i;
+}
+
+// Past the blanks and comments from i.
+qsizetype pulaBrancos(const QString &s, qsizetype i)
+{
+    const qsizetype n = s.size();
+    for (;;) {
+        while (i < n && s.at(i).isSpace())
+            ++i;
+        if (i + 1 < n && ((s.at(i) == u'-' && s.at(i + 1) == u'-') || (s.at(i) == u'/' && s.at(i + 1) == u'*')))
+            i = fimTrecho(s, i);
+        else
             return i;
     }
-    return -1;
 }
+
+// The statement's own WHERE and ORDER BY (start and end of the words; -1
+// when absent): the first ones at parenthesis depth 0, outside literals,
+// quoted names, comments and parameter names. A subquery's or a window's
+// ORDER BY and a "where" inside a name are not the statement's.
+struct Clausulas
+{
+    qsizetype where = -1, fimWhere = -1;
+    qsizetype order = -1, fimOrder = -1;
+};
+
+Clausulas clausulas(const QString &s)
+{
+    Clausulas c;
+    const qsizetype n = s.size();
+    int nivel = 0;
+    qsizetype i = 0;
+    while (i < n) {
+        const qsizetype fim = fimTrecho(s, i);
+        if (fim > i) {
+            i = fim;
+            continue;
+        }
+        const QChar ch = s.at(i);
+        if (ch == u'(') {
+            ++nivel;
+        } else if (ch == u')') {
+            if (nivel > 0)
+                --nivel;
+        } else if (ch == u':' && i + 1 < n && s.at(i + 1) == u':') {
+            i += 2;
+            continue;
+        } else if (ch == u':' && i + 1 < n && letraDeNome(s.at(i + 1))) {
+            i = fimPalavra(s, i + 1);
+            continue;
+        } else if (letraDeNome(ch)) {
+            qsizetype j = fimPalavra(s, i);
+            const QStringView palavra = QStringView(s).mid(i, j - i);
+            if (nivel == 0 && c.where < 0 && ehPalavra(palavra, u"where")) {
+                c.where = i;
+                c.fimWhere = j;
+            } else if (nivel == 0 && c.order < 0 && ehPalavra(palavra, u"order")) {
+                const qsizetype k = pulaBrancos(s, j);
+                if (k < n && letraDeNome(s.at(k))) {
+                    const qsizetype e = fimPalavra(s, k);
+                    if (ehPalavra(QStringView(s).mid(k, e - k), u"by")) {
+                        c.order = i;
+                        c.fimOrder = e;
+                        j = e;
+                    }
+                }
+            }
+            i = j;
+            continue;
+        }
+        ++i;
+    }
+    return c;
+}
+
+// Whether the text ends inside a "--" comment, which would swallow whatever
+// follows on its line.
+bool acabaEmComentarioDeLinha(const QString &s)
+{
+    qsizetype i = 0;
+    while (i < s.size()) {
+        const qsizetype fim = fimTrecho(s, i);
+        if (fim == s.size() && s.at(i) == u'-')
+            return true;
+        i = fim > i ? fim : i + 1;
+    }
+    return false;
+}
+
+} // namespace
 
 QString ordenaSql(const QString &texto, const QString &coluna)
 {
@@ -280,8 +444,9 @@ QString ordenaSql(const QString &texto, const QString &coluna)
         corpo.chop(1);
     // Offsets found in the text itself: a case-converted copy may differ
     // in length ('İ' lower-cases to two characters).
-    const qsizetype pw = procuraPalavra(corpo, u"where");
-    const qsizetype po = procuraPalavra(corpo, u"order by");
+    const Clausulas c = clausulas(corpo);
+    const qsizetype pw = c.where;
+    const qsizetype po = c.order;
     QString cabeca = corpo;
     QString condicao;
     QString ordemAntiga;
@@ -290,15 +455,21 @@ QString ordenaSql(const QString &texto, const QString &coluna)
     else if (po >= 0)
         cabeca = corpo.left(po);
     if (pw >= 0)
-        condicao = (po > pw) ? corpo.mid(pw + 6, po - pw - 6) : corpo.mid(pw + 6);
-    if (po >= 0)
-        ordemAntiga = corpo.mid(po + 9);
+        condicao = (po > pw) ? corpo.mid(c.fimWhere, po - c.fimWhere) : corpo.mid(c.fimWhere);
+    if (po >= 0) {
+        ordemAntiga = corpo.mid(c.fimOrder);
+        if (!ordemAntiga.isEmpty() && ordemAntiga.front().isSpace())
+            ordemAntiga.remove(0, 1);
+    }
 
     QString novo = cabeca;
     if (pw >= 0)
         novo += QStringLiteral(" where ") + condicao.trimmed();
     const QString q = identificador(coluna);
-    const bool descendente = texto.contains(QStringLiteral(" order by ") + q + QStringLiteral(" ASC /* ORDER ASC */"));
+    // The statement's own order, not a text that merely looks like it.
+    const bool descendente = ordemAntiga.trimmed() == q + QStringLiteral(" ASC /* ORDER ASC */");
+    if (ordemAntiga != q && acabaEmComentarioDeLinha(novo))
+        novo += u'\n';
     if (ordemAntiga != q)
         novo += QStringLiteral(" order by ") + q
               + (descendente ? QStringLiteral(" DESC /* ORDER DESC */") : QStringLiteral(" ASC /* ORDER ASC */"));

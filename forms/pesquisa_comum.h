@@ -117,11 +117,17 @@ void trocaOrderBy(QStringList &linhas, const QString &coluna);
 // TF_PesquisaGlobal's title click: the statement text (ending with a line
 // break or not) rewritten as one line ordered by coluna, toggling between
 // " ASC /* ORDER ASC */" and " DESC /* ORDER DESC */" on successive calls.
-// The first "where" and "order by" are found with the letters A to Z in
-// either case, at their offsets in texto itself (never in a case-converted
-// copy, whose length may differ); the text before the "where" (or the "order by") is kept as written, the
-// condition trimmed, the old order dropped. No ordering is appended when the
-// old order is exactly the quoted column.
+// The statement's own WHERE and ORDER BY are the first ones outside
+// parentheses, literals ('' and E'' with their escapes, dollar-quoted text),
+// quoted names and comments, as whole words (not "somewhere", nor a
+// ":where" parameter) with the letters A to Z in either case; ORDER and BY
+// may stand apart by blanks and comments. A subquery's or a window's ORDER BY
+// is never the statement's. They are found at their offsets in texto itself
+// (never in a case-converted copy, whose length may differ); the text before
+// the WHERE (or the ORDER BY) is kept as written, the condition trimmed, the
+// old order dropped; a line comment at the end gets a line break before the
+// new order. No ordering is appended when the old order is exactly the
+// quoted column; DESC follows when it is that column's ASC.
 QString ordenaSql(const QString &texto, const QString &coluna);
 
 // ---- the multi-selection grid ----------------------------------------------

@@ -23,6 +23,47 @@ bool run(pg_conn *conn, const char *sql, int n, const char *const *values, QStri
     return false;
 }
 
+// Enables the role as the module does: the password is bound, and a server
+// that logs statements with their parameters would still write it down, so
+// the call runs in a transaction of its own with whatever statement logging
+// the login may turn off turned off (a superuser, or a login granted SET on
+// those settings); the rest is the DBA's settings (hostdb/README.md).
+bool enableRole(pg_conn *conn, const char *password, QString &serverError)
+{
+    Result may(PQexec(conn, "select has_parameter_privilege('log_statement', 'SET'), "
+                            "has_parameter_privilege('log_min_duration_statement', 'SET'), "
+                            "has_parameter_privilege('log_min_duration_sample', 'SET'), "
+                            "has_parameter_privilege('log_parameter_max_length', 'SET'), "
+                            "has_parameter_privilege('log_min_error_statement', 'SET')"),
+               &PQclear);
+    if (PQresultStatus(may.get()) != PGRES_TUPLES_OK || PQntuples(may.get()) != 1) {
+        serverError = QString::fromUtf8(PQresultErrorMessage(may.get())).trimmed();
+        return false;
+    }
+    static const char *const hide[] = {
+        "set local log_statement = 'none'",         "set local log_min_duration_statement = -1",
+        "set local log_min_duration_sample = -1",   "set local log_parameter_max_length = 0",
+        "set local log_min_error_statement = panic",
+    };
+    if (!run(conn, "begin", 0, nullptr, serverError))
+        return false;
+    bool ok = true;
+    for (int i = 0; ok && i < 5; ++i)
+        if (qstrcmp(PQgetvalue(may.get(), 0, i), "t") == 0)
+            ok = run(conn, hide[i], 0, nullptr, serverError);
+    // Anyone may keep the parameters out of the error log.
+    ok = ok && run(conn, "set local log_parameter_max_length_on_error = 0", 0, nullptr, serverError);
+    const char *values[] = {password};
+    ok = ok && run(conn, "select ardel.set_role_ardel_user($1)", 1, values, serverError);
+    ok = ok && run(conn, "commit", 0, nullptr, serverError);
+    if (!ok) {
+        // The first failure is the one to report.
+        QString ignored;
+        run(conn, "rollback", 0, nullptr, ignored);
+    }
+    return ok;
+}
+
 } // namespace
 
 double companyNumber(const QString &company)
@@ -38,8 +79,7 @@ bool setUpErpSession(pg_conn *conn, const QString &rolePassword, bool hasRolePas
     QString why;
     // The password travels as a bound value, never inside the statement.
     const QByteArray senha = rolePassword.toUtf8();
-    const char *role[] = {hasRolePassword ? senha.constData() : nullptr};
-    if (!run(conn, "select ardel.set_role_ardel_user($1)", 1, role, why)) {
+    if (!enableRole(conn, hasRolePassword ? senha.constData() : nullptr, why)) {
         error = hasRolePassword
                     ? QStringLiteral("Não foi possível habilitar o papel ARDEL_USER: %1").arg(why)
                     : QStringLiteral("Não foi possível habilitar o papel ARDEL_USER: a senha do papel "

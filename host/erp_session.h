@@ -8,7 +8,9 @@ namespace ardelhost {
 
 // What the ERP does on its own session right after logging in, before it
 // hands the session to a module: enables the role ARDEL_USER with the role
-// password (a deployment setting, ARDEL_ROLE_PASSWORD), sets the national
+// password (a deployment setting, ARDEL_ROLE_PASSWORD) as the module does
+// (in a transaction of its own, the statement log off where the login may
+// turn it off, so the bound password is not logged), sets the national
 // date style (dd/mm/yyyy text converts to dates) and makes `company` the
 // session's current company. The module's own opening runs the same three
 // steps; an adopted handle relies on these.

@@ -40,5 +40,11 @@ select 'ardel_user', crypt(convert_from(decode(b64, 'base64'), 'UTF8'), gen_salt
 from senha_entrada;
 drop table senha_entrada;
 select format('grant connect on database %I to ardel_demo', current_database()) \gexec
+-- The demo login may not turn statement logging off for the role call, so a
+-- server that logs statements would keep the bound password: on this
+-- database its statements are logged without their parameters. (Not the
+-- grant of SET on the log settings: that would let the login stop logging
+-- whatever it runs.)
+select format('alter role ardel_demo in database %I set log_parameter_max_length = 0', current_database()) \gexec
 SQL
 echo "hostdb: schema loaded into $db"

@@ -195,6 +195,62 @@ private slots:
         QTest::newRow("varias linhas")
             << "select a\nfrom t\nwhere x = 1\norder by a\n" << "a"
             << "select a\nfrom t\n where x = 1 order by \"a\" ASC /* ORDER ASC */";
+
+        // Only the statement's own WHERE and ORDER BY count: not a word
+        // inside a name, a literal, a comment or a parameter, nor one inside
+        // parentheses.
+        QTest::newRow("where dentro de um nome")
+            << "select somewhere, a from t\n" << "somewhere"
+            << "select somewhere, a from t order by \"somewhere\" ASC /* ORDER ASC */";
+        QTest::newRow("WHERE em nome entre aspas")
+            << QString::fromUtf8("select 1 as \"İWHERE\" from t where x = 1\n") << QString::fromUtf8("İWHERE")
+            << QString::fromUtf8("select 1 as \"İWHERE\" from t  where x = 1 order by \"İWHERE\" ASC /* ORDER ASC */");
+        QTest::newRow("where colado a letra acentuada")
+            << QString::fromUtf8("select 1 as çwhere from t\n") << QString::fromUtf8("çwhere")
+            << QString::fromUtf8("select 1 as çwhere from t order by \"çwhere\" ASC /* ORDER ASC */");
+        QTest::newRow("order by de subconsulta")
+            << "select * from (select a from t order by a limit 5) s where a > 1\n" << "a"
+            << "select * from (select a from t order by a limit 5) s  where a > 1 order by \"a\" ASC /* ORDER ASC */";
+        QTest::newRow("where de subconsulta e order by de janela")
+            << "select a, row_number() over (order by b) as n from (select a, b from t where b > 0) s order by a\n"
+            << "n"
+            << "select a, row_number() over (order by b) as n from (select a, b from t where b > 0) s "
+               " order by \"n\" ASC /* ORDER ASC */";
+        QTest::newRow("literais e comentarios")
+            << "select 'where' as c, 'x order by y' as d -- where\nfrom t /* order by c */ where c <> '' order by d\n"
+            << "c"
+            << "select 'where' as c, 'x order by y' as d -- where\nfrom t /* order by c */  where c <> '' "
+               "order by \"c\" ASC /* ORDER ASC */";
+        QTest::newRow("comentario aninhado e literal E com barra")
+            << "select E'it\\'s where' as c /* a /* where */ order by c */ from t where c <> 'x'" << "c"
+            << "select E'it\\'s where' as c /* a /* where */ order by c */ from t  where c <> 'x' "
+               "order by \"c\" ASC /* ORDER ASC */";
+        QTest::newRow("texto entre cifroes")
+            << "select $$ where $$ as c, $q$ order by $q$ as d, a$b from t\n" << "d"
+            << "select $$ where $$ as c, $q$ order by $q$ as d, a$b from t order by \"d\" ASC /* ORDER ASC */";
+        QTest::newRow("parametro e nome com where")
+            << "select where_id from t where where_id = :where and x::text <> 'a'\n" << "where_id"
+            << "select where_id from t  where where_id = :where and x::text <> 'a' "
+               "order by \"where_id\" ASC /* ORDER ASC */";
+        QTest::newRow("where colado ao parentese")
+            << "select a from t where(a > 1)order by a\n" << "a"
+            << "select a from t  where (a > 1) order by \"a\" ASC /* ORDER ASC */";
+        QTest::newRow("ORDER e BY separados por comentarios")
+            << "select a from t where x = 1 ORDER -- velha\n  /* c */ BY a\n" << "b"
+            << "select a from t  where x = 1 order by \"b\" ASC /* ORDER ASC */";
+        QTest::newRow("nome order entre aspas")
+            << "select \"order\" from t where x = 1\n" << "order"
+            << "select \"order\" from t  where x = 1 order by \"order\" ASC /* ORDER ASC */";
+        // The new order must not land inside the condition's line comment.
+        QTest::newRow("comentario de linha no fim")
+            << "select a from t where x = 1 -- so os ativos\n" << "a"
+            << "select a from t  where x = 1 -- so os ativos\n order by \"a\" ASC /* ORDER ASC */";
+        QTest::newRow("segundo clique com subconsulta ordenada")
+            << "select * from (select a from t order by a) s order by \"a\" ASC /* ORDER ASC */" << "a"
+            << "select * from (select a from t order by a) s  order by \"a\" DESC /* ORDER DESC */";
+        QTest::newRow("ordem num literal nao inverte")
+            << "select ' order by \"a\" ASC /* ORDER ASC */' as a from t\n" << "a"
+            << "select ' order by \"a\" ASC /* ORDER ASC */' as a from t order by \"a\" ASC /* ORDER ASC */";
     }
     void ordena()
     {

@@ -22,6 +22,7 @@
 #include "session/lang_dispatcher.h"
 #include "tests/printing/engine/pdfwords.h"
 #include "tests/support/scratchdb.h"
+#include "tests/support/serverlog.h"
 
 #include <QApplication>
 #include <QJsonArray>
@@ -284,6 +285,8 @@ private slots:
     void refusedRunsSayWhyAndWriteNothing();
     void databaseErrorsExitWithThree_data();
     void databaseErrorsExitWithThree();
+    void rolePasswordStaysOutOfTheServerLog_data();
+    void rolePasswordStaysOutOfTheServerLog();
 };
 
 void BatchTest::initTestCase()
@@ -660,6 +663,60 @@ void BatchTest::databaseErrorsExitWithThree()
     QCOMPARE(r.exitCode, 3);
     QVERIFY2(r.err.startsWith(QStringLiteral("Erro no banco de dados: ")), qPrintable(r.err));
     QVERIFY(!QFileInfo::exists(file));
+}
+
+void BatchTest::rolePasswordStaysOutOfTheServerLog_data()
+{
+    // Logins that may turn the statement log off for the role call: the
+    // superuser, and a login granted the settings as hostdb/README.md says.
+    QTest::addColumn<bool>("granted"); // false: the test command's superuser
+    QTest::addColumn<bool>("right");
+    QTest::newRow("superuser") << false << true;
+    QTest::newRow("login granted the log settings") << true << true;
+    QTest::newRow("login granted the log settings, wrong password") << true << false;
+}
+
+void BatchTest::rolePasswordStaysOutOfTheServerLog()
+{
+    QFETCH(bool, granted);
+    QFETCH(bool, right);
+    testsupport::ScratchDb db;
+    std::unique_ptr<testsupport::LogSettingsLogin> login;
+    if (granted)
+        login = std::make_unique<testsupport::LogSettingsLogin>(db);
+    const std::string tag = std::to_string(QCoreApplication::applicationPid()) + "X" + db.name();
+    const std::string secret = "SEGREDOLOTE" + tag, wrong = "ERRADOLOTE" + tag;
+    db.exec("update ardel.papel_senha set hash = crypt('" + secret + "', gen_salt('bf', 4))");
+    testsupport::logEveryStatement(db);
+    testsupport::ServerLog log;
+    QVERIFY2(log.exists(), log.path().c_str());
+
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("PGDATABASE"), QString::fromStdString(db.name()));
+    env.insert(QStringLiteral("ARDEL_ROLE_PASSWORD"), QString::fromStdString(right ? secret : wrong));
+    if (login)
+        env.insert(QStringLiteral("PGUSER"), QString::fromStdString(login->name()));
+    // A warehouse the schema-only database does not have: the run stops at
+    // the first check that reads the database.
+    const Result r = runBatch({QStringLiteral("--variant"), QStringLiteral("analitico"), QStringLiteral("--from"),
+                               QStringLiteral("01/03/2026"), QStringLiteral("--to"), QStringLiteral("31/03/2026"),
+                               QStringLiteral("--warehouse"), QStringLiteral("1"), QStringLiteral("--out"),
+                               path(QStringLiteral("registro.pdf"))},
+                              env);
+    const std::string marker = "marcador" + tag;
+    db.scalar("select '" + marker + "'");
+    const std::string text = log.added();
+    QVERIFY2(text.find(marker) != std::string::npos, "statements are not being logged");
+    QVERIFY(text.find(secret) == std::string::npos);
+    QVERIFY(text.find(wrong) == std::string::npos);
+    if (right) {
+        QCOMPARE(r.exitCode, 2);
+        QVERIFY2(r.err.contains(QStringLiteral("O almoxarifrado de custo informado não foi encontrado!")),
+                 qPrintable(r.err));
+    } else {
+        QCOMPARE(r.exitCode, 3);
+        QVERIFY2(r.err.contains(QStringLiteral("Senha do papel ARDEL_USER inválida")), qPrintable(r.err));
+    }
 }
 
 QTEST_MAIN(BatchTest)

@@ -3,7 +3,9 @@
 // database; what the module shows is read from the host's probe output.
 
 #include "tests/support/scratchdb.h"
+#include "tests/support/serverlog.h"
 
+#include <QCoreApplication>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QRegularExpression>
@@ -189,6 +191,8 @@ private slots:
     void refusedRolePasswordLeavesNoSession();
     void hostEndsWithTheLibraryLoaded_data();
     void hostEndsWithTheLibraryLoaded();
+    void rolePasswordStaysOutOfTheServerLog_data();
+    void rolePasswordStaysOutOfTheServerLog();
 };
 
 void HostTest::exportsExactlyThreeNames()
@@ -739,6 +743,65 @@ void HostTest::refusedRolePasswordLeavesNoSession()
     QVERIFY(!shown[0].contains("SENHAERRADA0000X"));
     QCOMPARE(r.starting("QUERY"), (QStringList{"QUERY 0", "QUERY end"}));
     QCOMPARE(r.state(0, "connected"), QString("0"));
+}
+
+void HostTest::rolePasswordStaysOutOfTheServerLog_data()
+{
+    // Logins that may turn the statement log off for the role call: the
+    // superuser, and a login granted the settings as hostdb/README.md says.
+    QTest::addColumn<bool>("granted"); // false: the test command's superuser
+    QTest::addColumn<bool>("right");
+    QTest::newRow("superuser") << false << true;
+    QTest::newRow("superuser, wrong password") << false << false;
+    QTest::newRow("login granted the log settings") << true << true;
+    QTest::newRow("login granted the log settings, wrong password") << true << false;
+}
+
+void HostTest::rolePasswordStaysOutOfTheServerLog()
+{
+    // Every statement logged with its parameters; the host's own set-up and
+    // the module's own session both enable the role, and neither password
+    // may reach the log.
+    QFETCH(bool, granted);
+    QFETCH(bool, right);
+    testsupport::ScratchDb db;
+    std::unique_ptr<testsupport::LogSettingsLogin> login;
+    if (granted)
+        login = std::make_unique<testsupport::LogSettingsLogin>(db);
+    const QString tag = QString::number(QCoreApplication::applicationPid()) + "X" + QString::fromStdString(db.name());
+    const QString secret = "SEGREDOHOST" + tag, wrong = "ERRADOHOST" + tag;
+    db.exec("update ardel.papel_senha set hash = crypt('" + secret.toStdString() + "', gen_salt('bf', 4))");
+    testsupport::logEveryStatement(db);
+    testsupport::ServerLog log;
+    QVERIFY2(log.exists(), log.path().c_str());
+
+    QStringList env{"ARDEL_ROLE_PASSWORD=" + (right ? secret : wrong)};
+    if (login)
+        env << "PGUSER=" + QString::fromStdString(login->name())
+            << "ARDEL_DB_USER=" + QString::fromStdString(login->name());
+    const QString marker = "query:select 'marcador" + tag + "'";
+    // The host's set-up as the ERP does it.
+    const Run host = runHost(db, steps({"query:select current_user", marker}), env);
+    // The module's own session, before any DBSync, on a host that set none up.
+    const Run module = runHost(db, QStringList{"--raw-session", "--no-handshake"} + steps({"modal", marker, "unload"}),
+                               env);
+    const std::string text = log.added();
+    QVERIFY2(text.find(("marcador" + tag).toStdString()) != std::string::npos, "statements are not being logged");
+    QVERIFY(text.find(secret.toStdString()) == std::string::npos);
+    QVERIFY(text.find(wrong.toStdString()) == std::string::npos);
+
+    // Both did call the role.
+    const QStringList shown = module.starting("SHOWN");
+    QCOMPARE(shown.size(), 1);
+    if (right) {
+        QCOMPARE(host.exitCode, 0);
+        QCOMPARE(host.starting("QUERY").value(0), QString("QUERY ardel_user"));
+        QVERIFY2(shown[0].contains("name=F_RDemonstrativoResultadoVendaFaturamento"), qPrintable(shown[0]));
+    } else {
+        QCOMPARE(host.exitCode, 4);
+        QVERIFY2(host.err.contains("Senha do papel ARDEL_USER inválida"), qPrintable(host.err));
+        QVERIFY2(shown[0].contains("Senha do papel ARDEL_USER inválida"), qPrintable(shown[0]));
+    }
 }
 
 QTEST_MAIN(HostTest)

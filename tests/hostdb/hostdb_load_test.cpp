@@ -124,12 +124,26 @@ void HostDbLoadTest::passwordNeverReachesTheServerLog()
     const int rc = run(QStringLiteral("load.sh"), {QString::fromStdString(db)}, env);
     const std::string text = log.added();
     bool works = false;
+    // The demo login on the loaded database, every statement logged, calling
+    // the role as a client that turns no logging off.
+    bool demoWorks = false;
+    std::string demoText;
     if (rc == 0) {
         Conn c("dbname=" + connValue(db));
         if (const auto e = c.tryExec1("select ardel.set_role_ardel_user($1)", password.toStdString()))
             qWarning() << e->message.c_str();
         else
             works = c.text("select current_user") == "ardel_user";
+        Conn owner("dbname=" + connValue(db));
+        owner.exec("alter database " + db + " set log_statement = 'all'");
+        owner.exec("alter database " + db + " set log_min_duration_statement = 0");
+        testsupport::ServerLog demoLog;
+        Conn demo("dbname=" + connValue(db) + " user=ardel_demo");
+        if (const auto e = demo.tryExec1("select ardel.set_role_ardel_user($1)", password.toStdString()))
+            qWarning() << e->message.c_str();
+        else
+            demoWorks = demo.text("select current_user") == "ardel_user";
+        demoText = demoLog.added();
     }
     Conn admin("dbname=postgres");
     admin.exec("set client_min_messages = warning");
@@ -140,6 +154,13 @@ void HostDbLoadTest::passwordNeverReachesTheServerLog()
     QVERIFY(text.find(password.toStdString()) == std::string::npos);
     QVERIFY(text.find("Se'gr") == std::string::npos && text.find("Se''gr") == std::string::npos);
     QVERIFY(works);
+    // The load keeps the demo login's parameters out of the log: the call is
+    // there, the password is not.
+    QVERIFY(demoWorks);
+    QVERIFY2(demoText.find("select ardel.set_role_ardel_user($1)") != std::string::npos,
+             "the demo login's statements are not being logged");
+    QVERIFY(demoText.find("Se'gr") == std::string::npos && demoText.find("Se''gr") == std::string::npos);
+    QVERIFY(demoText.find(password.toStdString()) == std::string::npos);
 }
 
 std::string HostDbLoadTest::checksum(const Conn &c) const

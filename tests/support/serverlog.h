@@ -23,4 +23,27 @@ private:
     bool m_exists = false;
 };
 
+class ScratchDb;
+
+// Every statement a new session on db runs is logged, as a slow one too,
+// with its bound parameters (log_parameter_max_length left at its default).
+void logEveryStatement(const ScratchDb &db);
+
+// A login of its own (a name no other test uses) granted SET on the log
+// settings the role call turns off, as a DBA grants them; dropped with its
+// grants when the object goes away.
+class LogSettingsLogin final
+{
+public:
+    explicit LogSettingsLogin(const ScratchDb &db);
+    ~LogSettingsLogin();
+    LogSettingsLogin(const LogSettingsLogin &) = delete;
+    LogSettingsLogin &operator=(const LogSettingsLogin &) = delete;
+    const std::string &name() const { return m_name; }
+
+private:
+    const ScratchDb &m_db;
+    std::string m_name;
+};
+
 } // namespace testsupport
