@@ -357,7 +357,8 @@ std::optional<Request> parseCommandLine(const QStringList &arguments, QString &e
     }
     // A special file or a link is never replaced; standard output is the
     // CSV's only.
-    if (r.out != QLatin1String("-")) {
+    // (A missing folder is the file not written, found when writing.)
+    if (r.out != QLatin1String("-") && pathKind(r.out) != PathKind::Missing) {
         error = outputPathProblem(r.out);
         if (!error.isEmpty())
             return std::nullopt;

@@ -814,17 +814,23 @@ void BatchTest::specialFilesAndLinksAreRefused_data()
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("format");
     QTest::addColumn<QString>("message");
+    QTest::addColumn<int>("exitCode");
     QTest::newRow("link to last month's file, pdf") << QStringLiteral("link") << QStringLiteral("pdf")
-                                                    << QStringLiteral("link simbólico");
+                                                    << QStringLiteral("link simbólico") << 2;
     QTest::newRow("link to last month's file, csv") << QStringLiteral("link") << QStringLiteral("csv")
-                                                    << QStringLiteral("link simbólico");
-    QTest::newRow("folder") << QStringLiteral("folder") << QStringLiteral("xlsx") << QStringLiteral("uma pasta");
+                                                    << QStringLiteral("link simbólico") << 2;
+    QTest::newRow("folder") << QStringLiteral("folder") << QStringLiteral("xlsx") << QStringLiteral("uma pasta") << 2;
     QTest::newRow("named pipe") << QStringLiteral("fifo") << QStringLiteral("csv")
-                                << QStringLiteral("arquivo especial");
+                                << QStringLiteral("arquivo especial") << 2;
     QTest::newRow("character device") << QStringLiteral("device") << QStringLiteral("pdf")
-                                      << QStringLiteral("dispositivo");
+                                      << QStringLiteral("dispositivo") << 2;
     QTest::newRow("standard output for a pdf") << QStringLiteral("-") << QStringLiteral("pdf")
-                                               << QStringLiteral("--out -");
+                                               << QStringLiteral("--out -") << 2;
+    // Nothing to refuse there, but nowhere to write: the file not written.
+    QTest::newRow("missing folder, pdf") << QStringLiteral("nofolder") << QStringLiteral("pdf")
+                                         << QStringLiteral("não existe") << 4;
+    QTest::newRow("missing folder, workbook") << QStringLiteral("nofolder") << QStringLiteral("xlsx")
+                                              << QStringLiteral("não existe") << 4;
 }
 
 // The node at --out is never replaced by a regular file: exit 2, a message,
@@ -834,6 +840,7 @@ void BatchTest::specialFilesAndLinksAreRefused()
     QFETCH(QString, kind);
     QFETCH(QString, format);
     QFETCH(QString, message);
+    QFETCH(int, exitCode);
     QTemporaryDir dir;
     const QString previous = dir.filePath(QStringLiteral("anterior.") + format);
     {
@@ -853,19 +860,24 @@ void BatchTest::specialFilesAndLinksAreRefused()
         // A node of its own, so that a fault drops nothing the system needs.
         if (::mknod(QFile::encodeName(out).constData(), S_IFCHR | 0666, makedev(1, 3)) != 0)
             QSKIP("making a device node needs root; the folder, link and pipe rows cover the check");
+    } else if (kind == QLatin1String("nofolder")) {
+        out = dir.filePath(QStringLiteral("nao/existe.") + format);
     } else {
         out = kind;
     }
-    if (out != QLatin1String("-"))
+    if (out != QLatin1String("-") && kind != QLatin1String("nofolder"))
         QCOMPARE(::lstat(QFile::encodeName(out).constData(), &before), 0);
     const Result r = runBatch({QStringLiteral("--variant"), QStringLiteral("sintetico"), QStringLiteral("--from"),
                                QStringLiteral("01/03/2026"), QStringLiteral("--to"), QStringLiteral("31/03/2026"),
                                QStringLiteral("--warehouse"), QStringLiteral("1"), QStringLiteral("--format"), format,
                                QStringLiteral("--out"), out},
                               demoEnvironment());
-    QCOMPARE(r.exitCode, 2);
+    QCOMPARE(r.exitCode, exitCode);
     QVERIFY2(r.err.contains(message), qPrintable(r.err));
-    if (out != QLatin1String("-")) {
+    if (kind == QLatin1String("nofolder")) {
+        QVERIFY2(r.err.contains(out), qPrintable(r.err));
+        QVERIFY(!QFileInfo::exists(QFileInfo(out).absolutePath()));
+    } else if (out != QLatin1String("-")) {
         QVERIFY2(r.err.contains(out), qPrintable(r.err));
         struct stat after{};
         QCOMPARE(::lstat(QFile::encodeName(out).constData(), &after), 0);
