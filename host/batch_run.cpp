@@ -129,7 +129,8 @@ void setUp(QCommandLineParser &p, const Options &o)
         "workbook or CSV file, with the report form's filters and checks.\n"
         "The database comes from the libpq environment (PGHOST, PGPORT, PGDATABASE, PGUSER, PGSERVICE, "
         "~/.pgpass); ARDEL_ROLE_PASSWORD enables the report's role.\n"
-        "Exit status: 0 written, 1 no data, 2 invalid filters, 3 database error, 4 file not written."));
+        "Exit status: 0 written, 1 no data, 2 invalid filters or option, 3 database error, 4 file not written "
+        "(the previous file left as it was), 128 + the signal when stopped by SIGTERM, SIGINT or SIGHUP."));
     p.addHelpOption();
     o.addTo(p);
 }
