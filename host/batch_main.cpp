@@ -3,6 +3,7 @@
 // host/batch_run.h for the exit codes and --help for the options.
 
 #include "host/batch_run.h"
+#include "host/safe_output.h"
 
 #include "session/datamodule.h"
 #include "session/db/dberror.h"
@@ -26,6 +27,8 @@ void qtMessages(QtMsgType type, const QMessageLogContext &, const QString &text)
 
 int main(int argc, char **argv)
 {
+    // Before anything can be written: a stopped run leaves no temporary file.
+    ardel::batch::SafeOutput::installSignalHandlers();
     qInstallMessageHandler(qtMessages);
     // Scheduled jobs have no display: pages are drawn off screen.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))

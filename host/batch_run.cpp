@@ -1,5 +1,7 @@
 #include "host/batch_run.h"
 
+#include "host/safe_output.h"
+
 #include "printing/engine/report.h"
 #include "printing/export_logic.h"
 #include "printing/xlsx_export.h"
@@ -18,6 +20,7 @@
 #include <QFileInfo>
 #include <QTextStream>
 
+#include <cmath>
 #include <stdexcept>
 
 namespace ardel::batch {
@@ -36,11 +39,6 @@ const QStringList Variants{QStringLiteral("analitico"), QStringLiteral("sintetic
                            QStringLiteral("resumo")};
 const QStringList SaleKinds{QStringLiteral("sales"), QStringLiteral("transfers"), QStringLiteral("both")};
 
-struct OutputFailure : std::runtime_error
-{
-    using std::runtime_error::runtime_error;
-};
-
 // The parser's options, kept together so usage() and the parse agree.
 struct Options
 {
@@ -54,7 +52,7 @@ struct Options
     QCommandLineOption format{QStringLiteral("format"),
                               QStringLiteral("pdf, xlsx or csv (default: from the file's extension, else pdf)."),
                               QStringLiteral("pdf|xlsx|csv")};
-    QCommandLineOption out{QStringLiteral("out"), QStringLiteral("File to write (replaced when it exists)."),
+    QCommandLineOption out{QStringLiteral("out"), QStringLiteral("File to write (replaced when it exists and complete); - for standard output (CSV)."),
                            QStringLiteral("file")};
     QCommandLineOption companies{
         QStringLiteral("companies"),
@@ -131,26 +129,38 @@ void setUp(QCommandLineParser &p, const Options &o)
         "workbook or CSV file, with the report form's filters and checks.\n"
         "The database comes from the libpq environment (PGHOST, PGPORT, PGDATABASE, PGUSER, PGSERVICE, "
         "~/.pgpass); ARDEL_ROLE_PASSWORD enables the report's role.\n"
-        "Exit status: 0 written, 1 no data, 2 invalid filters, 3 database error, 4 file not written."));
+        "Exit status: 0 written, 1 no data, 2 invalid filters or option, 3 database error, 4 file not written "
+        "(the previous file left as it was), 128 + the signal when stopped by SIGTERM, SIGINT or SIGHUP."));
     p.addHelpOption();
     o.addTo(p);
 }
 
-// A code typed into a numeric field: digits only (blank is 0).
-bool codeValue(const QString &text, double &value)
+// A code typed into a numeric field: digits only (blank is 0), and no more
+// of them than a double holds exactly, so the code the run looks up is the
+// one given. Empty when fine, else why not.
+const int MaxCodeDigits = 15;
+
+QString codeValue(const QString &option, const QString &text, double &value)
 {
     const QString t = text.trimmed();
     if (t.isEmpty()) {
         value = 0;
-        return true;
+        return {};
     }
     for (const QChar c : t)
-        if (!c.isDigit())
-            return false;
-    bool ok = false;
-    value = t.toDouble(&ok);
-    return ok;
+        if (c < u'0' || c > u'9')
+            return QStringLiteral("--%1: a whole number is expected, not \"%2\"").arg(option, text);
+    qsizetype lead = 0;
+    while (lead < t.size() - 1 && t[lead] == u'0')
+        ++lead;
+    if (t.size() - lead > MaxCodeDigits)
+        return QStringLiteral("--%1: \"%2\" is out of range (at most %3 digits)").arg(option, text).arg(MaxCodeDigits);
+    value = t.toDouble();
+    return {};
 }
+
+// A quotation: finite and within what the amounts it multiplies can take.
+const double MaxQuotation = 1e12;
 
 QStringList listValues(const QStringList &values)
 {
@@ -218,39 +228,6 @@ private:
     qint64 m_last = 0;
 };
 
-// The file goes to a neighbour first and takes the target's name only when
-// complete, so a failed run leaves no partial file behind.
-class FileSwap
-{
-public:
-    explicit FileSwap(const QString &target)
-        : m_target(QFileInfo(target).absoluteFilePath()), m_temp(m_target + QStringLiteral(".part"))
-    {
-        QFile::remove(m_temp);
-    }
-    ~FileSwap()
-    {
-        if (!m_done)
-            QFile::remove(m_temp);
-    }
-    const QString &temp() const { return m_temp; }
-    const QString &target() const { return m_target; }
-    void commit()
-    {
-        if (!QFileInfo::exists(m_temp))
-            throw OutputFailure("Arquivo não gravado: " + m_target.toStdString());
-        if (QFileInfo::exists(m_target) && !QFile::remove(m_target))
-            throw OutputFailure("Não foi possível substituir o arquivo " + m_target.toStdString());
-        if (!QFile::rename(m_temp, m_target))
-            throw OutputFailure("Não foi possível gravar o arquivo " + m_target.toStdString());
-        m_done = true;
-    }
-
-private:
-    QString m_target, m_temp;
-    bool m_done = false;
-};
-
 QByteArray csvField(const QString &text)
 {
     QByteArray b = text.toUtf8();
@@ -262,12 +239,15 @@ QByteArray csvField(const QString &text)
 }
 
 // Comma-separated, a header of the columns' names as the workbook shows
-// them, numbers as their exact decimal text, dates as dd/mm/yyyy.
-void writeCsv(db::Query &q, const QString &path, const std::function<void(int)> &rowWritten)
+// them, numbers as their exact decimal text, dates as dd/mm/yyyy. Every
+// write is checked: name says where the file was going.
+void writeCsv(db::Query &q, QIODevice &f, const QString &name, const std::function<void(int)> &rowWritten)
 {
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        throw OutputFailure("Não foi possível criar o arquivo " + path.toStdString());
+    auto put = [&](QByteArray &line) {
+        if (f.write(line) != line.size())
+            throw OutputFailure(QStringLiteral("Falha ao gravar o arquivo %1: %2").arg(name, f.errorString()).toStdString());
+        line.clear();
+    };
     const int n = q.fieldCount();
     std::vector<db::Field> fields;
     QByteArray line;
@@ -288,17 +268,28 @@ void writeCsv(db::Query &q, const QString &path, const std::function<void(int)> 
                 line += csvField(fld.asDecimal());
         }
         line += "\r\n";
-        if (line.size() > (1 << 16)) {
-            if (f.write(line) != line.size())
-                throw OutputFailure("Falha ao gravar o arquivo " + path.toStdString());
-            line.clear();
-        }
+        if (line.size() > (1 << 16))
+            put(line);
         if (rowWritten)
             rowWritten(++rows);
     }
-    if (f.write(line) != line.size() || !f.flush())
-        throw OutputFailure("Falha ao gravar o arquivo " + path.toStdString());
-    f.close();
+    put(line);
+}
+
+// A workbook is a zip file: complete when its last record, the end of the
+// central directory, closes it exactly at the end of the file. The library
+// does not see every failed write (a file size limit cut it short unseen).
+bool workbookComplete(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly) || f.size() < 22 || !f.seek(f.size() - 22))
+        return false;
+    const QByteArray end = f.read(22);
+    auto le32 = [&end](int at) {
+        return quint32(quint8(end[at])) | quint32(quint8(end[at + 1])) << 8 | quint32(quint8(end[at + 2])) << 16
+             | quint32(quint8(end[at + 3])) << 24;
+    };
+    return end.size() == 22 && end.startsWith("PK\x05\x06") && qint64(le32(12)) + le32(16) == f.size() - 22;
 }
 
 void apply(FormState &s, const Leave &l, const QString &control)
@@ -365,6 +356,14 @@ std::optional<Request> parseCommandLine(const QStringList &arguments, QString &e
         error = QStringLiteral("--out: the file to write is missing");
         return std::nullopt;
     }
+    // A special file or a link is never replaced; standard output is the
+    // CSV's only.
+    // (A missing folder is the file not written, found when writing.)
+    if (r.out != QLatin1String("-") && pathKind(r.out) != PathKind::Missing) {
+        error = outputPathProblem(r.out);
+        if (!error.isEmpty())
+            return std::nullopt;
+    }
     const QString fmt = p.isSet(o.format) ? p.value(o.format).trimmed().toLower()
                                           : QFileInfo(r.out).suffix().toLower();
     if (fmt == QLatin1String("xlsx"))
@@ -375,6 +374,10 @@ std::optional<Request> parseCommandLine(const QStringList &arguments, QString &e
         r.format = Format::Pdf;
     else {
         error = QStringLiteral("--format: pdf, xlsx or csv");
+        return std::nullopt;
+    }
+    if (r.out == QLatin1String("-") && r.format != Format::Csv) {
+        error = QStringLiteral("--out -: standard output takes the CSV format only (--format csv)");
         return std::nullopt;
     }
 
@@ -389,10 +392,10 @@ std::optional<Request> parseCommandLine(const QStringList &arguments, QString &e
                           {o.region, r.region},         {o.orderCategory, r.orderCategory},
                           {o.clientType, r.clientType}, {o.sessionCompany, r.sessionCompany}};
     for (const Code &c : codes) {
-        if (p.isSet(c.option) && !codeValue(p.value(c.option), c.value)) {
-            error = QStringLiteral("--%1: a whole number is expected, not \"%2\"")
-                        .arg(c.option.names().first(), p.value(c.option));
-            return std::nullopt;
+        if (p.isSet(c.option)) {
+            error = codeValue(c.option.names().first(), p.value(c.option), c.value);
+            if (!error.isEmpty())
+                return std::nullopt;
         }
     }
     if (p.isSet(o.companies)) {
@@ -429,11 +432,9 @@ std::optional<Request> parseCommandLine(const QStringList &arguments, QString &e
         if (!p.isSet(*option))
             continue;
         double v = 0;
-        if (!codeValue(p.value(*option), v)) {
-            error = QStringLiteral("--%1: a whole number is expected, not \"%2\"")
-                        .arg(option->names().first(), p.value(*option));
+        error = codeValue(option->names().first(), p.value(*option), v);
+        if (!error.isEmpty())
             return std::nullopt;
-        }
         *target = v;
     }
     r.quotationDate = p.value(o.quotationDate).trimmed();
@@ -443,8 +444,15 @@ std::optional<Request> parseCommandLine(const QStringList &arguments, QString &e
             t.replace(QLatin1Char(','), QLatin1Char('.'));
         bool ok = false;
         r.quotationValue = t.toDouble(&ok);
-        if (!ok) {
+        // nan, inf and their kin would pass the form's "above 0" check or
+        // print every converted amount as 0,00.
+        if (!ok || !std::isfinite(*r.quotationValue)) {
             error = QStringLiteral("--quotation-value: a number is expected, not \"%1\"").arg(p.value(o.quotationValue));
+            return std::nullopt;
+        }
+        if (std::abs(*r.quotationValue) > MaxQuotation) {
+            error = QStringLiteral("--quotation-value: \"%1\" is out of range (at most %2)")
+                        .arg(p.value(o.quotationValue), QString::number(MaxQuotation, 'f', 0));
             return std::nullopt;
         }
     }
@@ -568,13 +576,26 @@ int run(const Request &r, QTextStream &err)
 
         db::Query &main = runner.query(sales_result::layoutQuery(chosen.layout));
         Progress progress(err, r.quiet);
-        FileSwap file(r.out);
         int pages = 0;
         int rows = 0;
         auto rowWritten = [&](int n) {
             rows = n;
             progress.tick(n, 0);
         };
+        // Standard output takes the CSV as it comes: there is no previous
+        // file to keep.
+        if (r.out == QLatin1String("-")) {
+            QFile out;
+            if (!out.open(stdout, QIODevice::WriteOnly))
+                throw OutputFailure("Não foi possível abrir a saída padrão");
+            const QString name = QStringLiteral("(saída padrão)");
+            writeCsv(main, out, name, rowWritten);
+            if (!out.flush() || out.error() != QFileDevice::NoError)
+                throw OutputFailure(QStringLiteral("Falha ao gravar o arquivo %1: %2").arg(name, out.errorString()).toStdString());
+            progress.done(rows, pages, name);
+            return Written;
+        }
+        SafeOutput file(r.out);
         switch (r.format) {
         case Format::Pdf: {
             reportengine::Report *report = layouts.report(chosen.layout);
@@ -584,13 +605,15 @@ int run(const Request &r, QTextStream &err)
                 progress.tick(rows, n);
             };
             try {
-                report->writePdf(file.temp());
+                report->writePdf(&file.device());
             } catch (const db::DbError &) {
                 report->pageDone = nullptr;
                 throw;
             } catch (const std::runtime_error &e) {
                 report->pageDone = nullptr;
-                throw OutputFailure(e.what());
+                throw OutputFailure(QStringLiteral("Não foi possível gravar o arquivo %1: %2")
+                                        .arg(file.target(), QString::fromUtf8(e.what()))
+                                        .toStdString());
             }
             report->pageDone = nullptr;
             rows = main.recNo();
@@ -598,15 +621,20 @@ int run(const Request &r, QTextStream &err)
         }
         case Format::Xlsx:
             try {
-                writeRelatorioWorkbook(main, file.temp(), 1, rowWritten);
+                writeRelatorioWorkbook(main, file.tempPath(), 1, rowWritten);
             } catch (const db::DbError &) {
                 throw;
             } catch (const std::runtime_error &e) {
-                throw OutputFailure(e.what());
+                // The library names the temporary file: the user knows the target.
+                throw OutputFailure(QString::fromUtf8(e.what()).replace(file.tempPath(), file.target()).toStdString());
             }
+            if (!workbookComplete(file.tempPath()))
+                throw OutputFailure(QStringLiteral("Falha ao gravar o arquivo %1: a planilha ficou incompleta")
+                                        .arg(file.target())
+                                        .toStdString());
             break;
         case Format::Csv:
-            writeCsv(main, file.temp(), rowWritten);
+            writeCsv(main, file.device(), file.target(), rowWritten);
             break;
         }
         file.commit();

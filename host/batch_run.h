@@ -6,8 +6,10 @@
 //
 // Exit codes: 0 written, 1 no data, 2 invalid filters (a message the form
 // would show, or a bad option), 3 database error, 4 the output file could
-// not be written. Messages and progress go to the error stream; nothing is
-// written at the output path unless the whole file was.
+// not be written (the previous file left as it was). Messages and progress
+// go to the error stream. The file is replaced only by a complete one (see
+// host/safe_output.h); --out - writes the CSV to standard output. SIGTERM,
+// SIGINT and SIGHUP end the run with 128 + the signal, no file written.
 
 #include "reports/sales_result/form_state.h"
 

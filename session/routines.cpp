@@ -165,6 +165,18 @@ void InsereClausulaIn(int chave, const Variant &valor)
     q.execSql();
 }
 
+void InsereClausulaInNumeros(int chave, const QStringList &numeros)
+{
+    if (numeros.isEmpty())
+        return;
+    db::Query q;
+    q.setSql(QStringLiteral("INSERT INTO ARDEL.CLAUSULA_IN ( CHAVE , NUMERO ) "
+                            "SELECT :CHAVE , UNNEST( CAST( :DADOS AS NUMERIC[] ) )"));
+    q.paramByName(QStringLiteral("CHAVE")).setInteger(chave);
+    q.paramByName(QStringLiteral("DADOS")).setString(QLatin1Char('{') + numeros.join(QLatin1Char(',')) + QLatin1Char('}'));
+    q.execSql();
+}
+
 Variant IIf(const Variant &condicao, const Variant &seVerdadeiro, const Variant &seFalso)
 {
     return condicao.toBool() ? seVerdadeiro : seFalso;

@@ -5,6 +5,7 @@
 #include <QDateTime>
 #include <QImage>
 #include <QString>
+#include <QStringList>
 
 namespace ardel::db {
 class Field;
@@ -47,6 +48,10 @@ void ApagaClausulaIn(int chave);
 // raises "Tipo de dado inválido!" before touching the database (a 64-bit
 // integer too: pass codes as Variant(int) or Variant(double)).
 void InsereClausulaIn(int chave, const Variant &valor);
+// A whole list of numbers (their text, as InsereClausulaIn writes them) in
+// one statement: a list of thousands of codes is one round trip, not one
+// per code.
+void InsereClausulaInNumeros(int chave, const QStringList &numeros);
 
 Variant IIf(const Variant &condicao, const Variant &seVerdadeiro, const Variant &seFalso);
 

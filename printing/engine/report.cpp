@@ -1018,6 +1018,20 @@ std::unique_ptr<PageDocument> Report::generate()
 void Report::writePdf(const QString &fileName)
 {
     QPdfWriter writer(fileName);
+    writePdf(writer, fileName);
+}
+
+void Report::writePdf(QIODevice *device)
+{
+    QPdfWriter writer(device);
+    QString name;
+    if (auto *file = qobject_cast<QFileDevice *>(device))
+        name = file->fileName();
+    writePdf(writer, name);
+}
+
+void Report::writePdf(QPdfWriter &writer, const QString &fileName)
+{
     if (!writer.setPageLayout(layoutFor(page.pageSize())))
         throw std::runtime_error("invalid page layout");
     writer.setCreator(QStringLiteral("reportengine"));

@@ -21,7 +21,9 @@
 #include <memory>
 #include <vector>
 
+class QIODevice;
 class QPageLayout;
+class QPdfWriter;
 class QPrinter;
 class QWidget;
 
@@ -389,6 +391,7 @@ public:
 
 private:
     friend class Filler;
+    void writePdf(QPdfWriter &writer, const QString &fileName);
     Band m_header{BandKind::GroupHeader, 0};
     Band m_footer{BandKind::GroupFooter, 0};
     QString m_currentKey;
@@ -502,6 +505,9 @@ public:
     // Writes a PDF with embedded font subsets; throws std::runtime_error
     // when the file cannot be written.
     void writePdf(const QString &fileName);
+    // The same into an open device. The PDF writer ignores failed writes:
+    // the caller checks the device (QFileDevice::error, flush).
+    void writePdf(QIODevice *device);
     // Paper size and orientation of the report, without margins (the bands
     // are placed on the whole sheet).
     QPageLayout pageLayout() const;
@@ -529,6 +535,7 @@ public:
 
 private:
     friend class Filler;
+    void writePdf(QPdfWriter &writer, const QString &fileName);
     std::unique_ptr<Band> m_title, m_pageHeader, m_detail, m_summary, m_pageFooter;
     std::vector<std::unique_ptr<Group>> m_groups;
     int m_pageNumber = 0;

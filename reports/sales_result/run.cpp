@@ -124,6 +124,7 @@ void SalesResultRun::fillCompanies(FormUi &ui)
     s.Empresa = 1;
     db::Query &q = query(QStringLiteral("Q_Empresa"));
     int count = 0;
+    QStringList codes;
     for (const QString &line : memoLines(s.dbeEmpresa)) {
         if (line.trimmed().isEmpty())
             continue;
@@ -134,12 +135,14 @@ void SalesResultRun::fillCompanies(FormUi &ui)
             stop(ui, standardDialog(Kind::Error, QStringLiteral("Empresa (") + line + QStringLiteral(") não cadastrada!")),
                  QStringLiteral("dbeEmpresa"));
         const int codigo = int(q.fieldByName(QStringLiteral("codigo_empresa")).asInteger());
-        InsereClausulaIn(2, Variant(codigo));
+        codes << Variant(codigo).toString();
         if (!s.EmpresasCabecalho.isEmpty())
             s.EmpresasCabecalho += QStringLiteral(" - ");
         s.EmpresasCabecalho += QString::number(codigo);
         ++count;
     }
+    // The list in one statement: thousands of codes stay one round trip.
+    InsereClausulaInNumeros(2, codes);
     if (count == 1)
         s.EmpresasCabecalho = q.fieldByName(QStringLiteral("razao_social")).asString();
 }
@@ -154,6 +157,7 @@ void SalesResultRun::fillProductLines(FormUi &ui)
         s.LinhaProdutoCabecalho = QStringLiteral("<Todos>");
         return;
     }
+    QStringList sequenciais;
     for (const QString &line : memoLines(s.dbeMemoLinhaProdutos)) {
         if (line.trimmed().isEmpty())
             continue;
@@ -167,12 +171,13 @@ void SalesResultRun::fillProductLines(FormUi &ui)
             ui.show(standardDialog(Kind::Warning, QStringLiteral("Campo Inválido: ") + line));
             continue;
         }
-        InsereClausulaIn(5, Variant(sequencial));
+        sequenciais << Variant(sequencial).toString();
         if (s.LinhaProdutoCabecalho.isEmpty())
             s.LinhaProdutoCabecalho = line;
         else
             s.LinhaProdutoCabecalho += QStringLiteral(", ") + line.trimmed();
     }
+    InsereClausulaInNumeros(5, sequenciais);
 }
 
 void SalesResultRun::fillPriceTables(FormUi &ui)
@@ -188,6 +193,7 @@ void SalesResultRun::fillPriceTables(FormUi &ui)
     s.TabelaPreco = 1;
     db::Query &q = query(QStringLiteral("Q_TabelaPreco"));
     int count = 0;
+    QStringList tabelas;
     for (const QString &line : memoLines(s.dbeTabelaPreco)) {
         if (line.trimmed().isEmpty())
             continue;
@@ -199,12 +205,13 @@ void SalesResultRun::fillPriceTables(FormUi &ui)
                  standardDialog(Kind::Error,
                                 QStringLiteral("Tabela de Preço ( ") + line + QStringLiteral(" ) não cadastrada!")),
                  QStringLiteral("dbeTabelaPreco"));
-        InsereClausulaIn(4, Variant(int(q.fieldByName(QStringLiteral("SEQUENCIAL_TABELA_PRECO")).asInteger())));
+        tabelas << Variant(int(q.fieldByName(QStringLiteral("SEQUENCIAL_TABELA_PRECO")).asInteger())).toString();
         if (!s.TabelaPrecoCabecalho.isEmpty())
             s.TabelaPrecoCabecalho += QStringLiteral(" - ");
         s.TabelaPrecoCabecalho += q.fieldByName(QStringLiteral("NUMERO_TABELA")).asString();
         ++count;
     }
+    InsereClausulaInNumeros(4, tabelas);
     if (count == 1)
         s.TabelaPrecoCabecalho = q.fieldByName(QStringLiteral("NUMERO_TABELA")).asString();
 }

@@ -25,6 +25,8 @@
 #include "tests/support/serverlog.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -39,7 +41,13 @@
 #include <QToolButton>
 
 #include <cmath>
+#include <csignal>
 #include <memory>
+
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
 
 using namespace ardel::sales_result;
 
@@ -51,19 +59,45 @@ struct Result
 {
     int exitCode = -1;
     QString err;
+    QByteArray out;
 };
 
-Result runBatch(const QStringList &args, const QProcessEnvironment &env)
+// fileSizeLimit: the program's writes stop at that many bytes (as on a full
+// disk), SIGXFSZ ignored; 0 for none.
+Result runBatch(const QStringList &args, const QProcessEnvironment &env, rlim_t fileSizeLimit = 0)
 {
     QProcess p;
     p.setProcessEnvironment(env);
+    if (fileSizeLimit)
+        p.setChildProcessModifier([fileSizeLimit] {
+            const rlimit l{fileSizeLimit, fileSizeLimit};
+            ::setrlimit(RLIMIT_FSIZE, &l);
+            ::signal(SIGXFSZ, SIG_IGN);
+        });
     p.start(QStringLiteral(ARDEL_BATCH_PROGRAM), args);
     if (!p.waitForFinished(240000))
         qFatal("the batch program did not finish");
     Result r;
     r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
     r.err = QString::fromUtf8(p.readAllStandardError());
+    r.out = p.readAllStandardOutput();
     return r;
+}
+
+QByteArray contents(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// What a folder holds besides the expected names: a temporary file left.
+QStringList leftovers(const QString &folder, const QStringList &expected)
+{
+    QStringList names =
+        QDir(folder).entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot);
+    for (const QString &e : expected)
+        names.removeAll(e);
+    return names;
 }
 
 QProcessEnvironment demoEnvironment()
@@ -287,6 +321,15 @@ private slots:
     void databaseErrorsExitWithThree();
     void rolePasswordStaysOutOfTheServerLog_data();
     void rolePasswordStaysOutOfTheServerLog();
+    void fullDiskKeepsThePreviousFile_data();
+    void fullDiskKeepsThePreviousFile();
+    void overlappingRunsEachWriteTheirOwnFile();
+    void specialFilesAndLinksAreRefused_data();
+    void specialFilesAndLinksAreRefused();
+    void stoppedRunLeavesNoTemporaryFile_data();
+    void stoppedRunLeavesNoTemporaryFile();
+    void replacedFileKeepsItsMode();
+    void csvGoesToStandardOutput();
 };
 
 void BatchTest::initTestCase()
@@ -613,6 +656,36 @@ void BatchTest::refusedRunsSayWhyAndWriteNothing_data()
     QTest::newRow("bad option value") << with({"--variant", "mensal"}) << 2 << QStringLiteral("--variant");
     QTest::newRow("code that is not a number") << with({"--agent", "1a"}) << 2 << QStringLiteral("--agent");
     QTest::newRow("unknown language") << with({"--language", "4"}) << 2 << QStringLiteral("--language");
+    // Each option's bad values, refused where they are read and named as given.
+    QTest::newRow("infinite quotation") << with({"--convert-to", "2", "--quotation-value", "inf"}) << 2
+                                        << QStringLiteral("--quotation-value: a number is expected, not \"inf\"");
+    QTest::newRow("infinite quotation, spelt out") << with({"--convert-to", "2", "--quotation-value", "Infinity"}) << 2
+                                                   << QStringLiteral("--quotation-value");
+    QTest::newRow("negative infinite quotation") << with({"--convert-to", "2", "--quotation-value", "-inf"}) << 2
+                                                 << QStringLiteral("--quotation-value");
+    QTest::newRow("quotation not a number") << with({"--convert-to", "2", "--quotation-value", "nan"}) << 2
+                                            << QStringLiteral("--quotation-value");
+    QTest::newRow("quotation out of range") << with({"--convert-to", "2", "--quotation-value", "1e308"}) << 2
+                                            << QStringLiteral("--quotation-value: \"1e308\" is out of range");
+    QTest::newRow("negative quotation") << with({"--convert-to", "2", "--quotation-value", "-1"}) << 2
+                                        << QStringLiteral("ATENÇÃO! Moeda não informado corretamente!");
+    QTest::newRow("20-digit session company") << with({"--session-company", "99999999999999999999"}) << 2
+                                              << QStringLiteral("--session-company: \"99999999999999999999\" is out of range");
+    QTest::newRow("16-digit agent") << with({"--agent", "1234567890123456"}) << 2
+                                    << QStringLiteral("--agent: \"1234567890123456\" is out of range");
+    QTest::newRow("15-digit agent, looked up") << with({"--agent", "999999999999999"}) << 2
+                                               << QStringLiteral("O agente informado não foi encontrado!");
+    QTest::newRow("leading zeros are no digits") << with({"--warehouse", "00000000000000000001", "--from", "01/01/2030", "--to", "31/01/2030"}) << 1
+                                                 << QStringLiteral("Não há dados para a Impressão do Relatório!");
+    QTest::newRow("20-digit warehouse") << with({"--warehouse", "99999999999999999999"}) << 2
+                                        << QStringLiteral("--warehouse: \"99999999999999999999\" is out of range");
+    QTest::newRow("20-digit currency") << with({"--convert-to", "99999999999999999999"}) << 2
+                                       << QStringLiteral("--convert-to: \"99999999999999999999\" is out of range");
+    QTest::newRow("signed code") << with({"--client", "-5"}) << 2 << QStringLiteral("--client: a whole number");
+    QTest::newRow("20-digit company in the list") << with({"--companies", "1,99999999999999999999"}) << 2
+                                                  << QStringLiteral("Empresa (99999999999999999999) não cadastrada!");
+    QTest::newRow("fetch rows out of range") << with({"--fetch-rows", "99999999999"}) << 2
+                                             << QStringLiteral("--fetch-rows");
     QTest::newRow("nothing in the period") << with({"--from", "01/01/2030", "--to", "31/01/2030"}) << 1
                                            << QStringLiteral("Não há dados para a Impressão do Relatório!");
     QTest::newRow("synthetic of a year without notes") << with({"--variant", "sintetico", "--from", "01/01/2031", "--to", "31/12/2031"}) << 1
@@ -634,10 +707,9 @@ void BatchTest::refusedRunsSayWhyAndWriteNothing()
     const Result r = runBatch(args << QStringLiteral("--out") << file, demoEnvironment());
     QCOMPARE(r.exitCode, exitCode);
     QVERIFY2(r.err.contains(message), qPrintable(r.err));
-    QFile f(file);
-    QVERIFY(f.open(QIODevice::ReadOnly));
-    QCOMPARE(f.readAll(), QByteArray("antes"));
-    QVERIFY(!QFileInfo::exists(file + QStringLiteral(".part")));
+    QCOMPARE(contents(file), QByteArray("antes"));
+    for (const QString &name : leftovers(m_dir.path(), {}))
+        QVERIFY2(!name.startsWith(QStringLiteral("recusado.pdf.")), qPrintable(name));
 }
 
 void BatchTest::databaseErrorsExitWithThree_data()
@@ -717,6 +789,251 @@ void BatchTest::rolePasswordStaysOutOfTheServerLog()
         QCOMPARE(r.exitCode, 3);
         QVERIFY2(r.err.contains(QStringLiteral("Senha do papel ARDEL_USER inválida")), qPrintable(r.err));
     }
+}
+
+void BatchTest::fullDiskKeepsThePreviousFile_data()
+{
+    QTest::addColumn<QString>("variant");
+    QTest::addColumn<QString>("format");
+    QTest::newRow("pdf") << QStringLiteral("sintetico") << QStringLiteral("pdf");
+    QTest::newRow("workbook") << QStringLiteral("analitico") << QStringLiteral("xlsx");
+    QTest::newRow("csv") << QStringLiteral("analitico") << QStringLiteral("csv");
+}
+
+// The file system fills up while the statement is written (a file size
+// limit on the program stands for it): last month's file stays byte for
+// byte, the job learns it with exit 4 and the file's name.
+void BatchTest::fullDiskKeepsThePreviousFile()
+{
+    QFETCH(QString, variant);
+    QFETCH(QString, format);
+    QTemporaryDir dir;
+    const QString name = QStringLiteral("mes.") + format, file = dir.filePath(name);
+    const QStringList args{QStringLiteral("--variant"), variant, QStringLiteral("--from"), QStringLiteral("01/03/2026"),
+                           QStringLiteral("--to"), QStringLiteral("31/03/2026"), QStringLiteral("--warehouse"),
+                           QStringLiteral("1"), QStringLiteral("--quiet"), QStringLiteral("--out"), file};
+    // With room: last month's file, far larger than the limit below.
+    const Result room = runBatch(args, demoEnvironment());
+    QVERIFY2(room.exitCode == 0, qPrintable(room.err));
+    const QByteArray before = contents(file);
+    QVERIFY2(before.size() > 16384 + 8192, qPrintable(QString::number(before.size())));
+    QCOMPARE(leftovers(dir.path(), {name}), QStringList());
+    // Full: the new file stops short of it.
+    const Result full = runBatch(args, demoEnvironment(), 16384);
+    QVERIFY2(full.exitCode == 4, qPrintable(QStringLiteral("exit %1: %2").arg(full.exitCode).arg(full.err)));
+    QVERIFY2(full.err.contains(file), qPrintable(full.err));
+    QCOMPARE(contents(file), before);
+    QCOMPARE(leftovers(dir.path(), {name}), QStringList());
+}
+
+// A month and a quarter started together to one path: whatever stands at
+// the path in the end is one complete statement, of a run that said it
+// wrote it; never a mix, a partial file or another run's file under exit 0.
+void BatchTest::overlappingRunsEachWriteTheirOwnFile()
+{
+    QTemporaryDir dir;
+    auto args = [](const QString &from, const QString &file) {
+        return QStringList{QStringLiteral("--variant"), QStringLiteral("sintetico"), QStringLiteral("--from"), from,
+                           QStringLiteral("--to"), QStringLiteral("31/03/2026"), QStringLiteral("--warehouse"),
+                           QStringLiteral("1"), QStringLiteral("--quiet"), QStringLiteral("--out"), file};
+    };
+    const QStringList froms{QStringLiteral("01/03/2026"), QStringLiteral("01/01/2026")};
+    QList<QStringList> own;
+    for (const QString &from : froms) {
+        const QString ref = dir.filePath(QString(from).remove(u'/') + QStringLiteral(".pdf"));
+        const Result r = runBatch(args(from, ref), demoEnvironment());
+        QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+        own << placedWords(pdfwords::read(ref));
+    }
+    QVERIFY(own[0] != own[1]);
+    const QString shared = dir.filePath(QStringLiteral("compartilhado.pdf"));
+    for (int round = 0; round < 3; ++round) {
+        QProcess month, quarter;
+        for (QProcess *p : {&month, &quarter})
+            p->setProcessEnvironment(demoEnvironment());
+        month.start(QStringLiteral(ARDEL_BATCH_PROGRAM), args(froms[0], shared));
+        quarter.start(QStringLiteral(ARDEL_BATCH_PROGRAM), args(froms[1], shared));
+        QVERIFY(month.waitForFinished(240000) && quarter.waitForFinished(240000));
+        const bool monthOk = month.exitStatus() == QProcess::NormalExit && month.exitCode() == 0;
+        const bool quarterOk = quarter.exitStatus() == QProcess::NormalExit && quarter.exitCode() == 0;
+        QVERIFY2(monthOk || quarterOk, qPrintable(month.readAllStandardError() + quarter.readAllStandardError()));
+        const QStringList words = placedWords(pdfwords::read(shared));
+        QVERIFY2((monthOk && words == own[0]) || (quarterOk && words == own[1]),
+                 qPrintable(QStringLiteral("round %1: %2 words").arg(round).arg(words.size())));
+        QCOMPARE(leftovers(dir.path(), {QStringLiteral("01032026.pdf"), QStringLiteral("01012026.pdf"),
+                                        QStringLiteral("compartilhado.pdf")}),
+                 QStringList());
+    }
+}
+
+void BatchTest::specialFilesAndLinksAreRefused_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<int>("exitCode");
+    QTest::newRow("link to last month's file, pdf") << QStringLiteral("link") << QStringLiteral("pdf")
+                                                    << QStringLiteral("link simbólico") << 2;
+    QTest::newRow("link to last month's file, csv") << QStringLiteral("link") << QStringLiteral("csv")
+                                                    << QStringLiteral("link simbólico") << 2;
+    QTest::newRow("folder") << QStringLiteral("folder") << QStringLiteral("xlsx") << QStringLiteral("uma pasta") << 2;
+    QTest::newRow("named pipe") << QStringLiteral("fifo") << QStringLiteral("csv")
+                                << QStringLiteral("arquivo especial") << 2;
+    QTest::newRow("character device") << QStringLiteral("device") << QStringLiteral("pdf")
+                                      << QStringLiteral("dispositivo") << 2;
+    QTest::newRow("standard output for a pdf") << QStringLiteral("-") << QStringLiteral("pdf")
+                                               << QStringLiteral("--out -") << 2;
+    // Nothing to refuse there, but nowhere to write: the file not written.
+    QTest::newRow("missing folder, pdf") << QStringLiteral("nofolder") << QStringLiteral("pdf")
+                                         << QStringLiteral("não existe") << 4;
+    QTest::newRow("missing folder, workbook") << QStringLiteral("nofolder") << QStringLiteral("xlsx")
+                                              << QStringLiteral("não existe") << 4;
+}
+
+// The node at --out is never replaced by a regular file: exit 2, a message,
+// and the node as it was.
+void BatchTest::specialFilesAndLinksAreRefused()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, format);
+    QFETCH(QString, message);
+    QFETCH(int, exitCode);
+    QTemporaryDir dir;
+    const QString previous = dir.filePath(QStringLiteral("anterior.") + format);
+    {
+        QFile f(previous);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("antes");
+    }
+    QString out = dir.filePath(QStringLiteral("saida.") + format);
+    struct stat before{};
+    if (kind == QLatin1String("link")) {
+        QVERIFY(QFile::link(previous, out));
+    } else if (kind == QLatin1String("folder")) {
+        QVERIFY(QDir(dir.path()).mkdir(QFileInfo(out).fileName()));
+    } else if (kind == QLatin1String("fifo")) {
+        QCOMPARE(::mkfifo(QFile::encodeName(out).constData(), 0644), 0);
+    } else if (kind == QLatin1String("device")) {
+        // A node of its own, so that a fault drops nothing the system needs.
+        if (::mknod(QFile::encodeName(out).constData(), S_IFCHR | 0666, makedev(1, 3)) != 0)
+            QSKIP("making a device node needs root; the folder, link and pipe rows cover the check");
+    } else if (kind == QLatin1String("nofolder")) {
+        out = dir.filePath(QStringLiteral("nao/existe.") + format);
+    } else {
+        out = kind;
+    }
+    if (out != QLatin1String("-") && kind != QLatin1String("nofolder"))
+        QCOMPARE(::lstat(QFile::encodeName(out).constData(), &before), 0);
+    const Result r = runBatch({QStringLiteral("--variant"), QStringLiteral("sintetico"), QStringLiteral("--from"),
+                               QStringLiteral("01/03/2026"), QStringLiteral("--to"), QStringLiteral("31/03/2026"),
+                               QStringLiteral("--warehouse"), QStringLiteral("1"), QStringLiteral("--format"), format,
+                               QStringLiteral("--out"), out},
+                              demoEnvironment());
+    QCOMPARE(r.exitCode, exitCode);
+    QVERIFY2(r.err.contains(message), qPrintable(r.err));
+    if (kind == QLatin1String("nofolder")) {
+        QVERIFY2(r.err.contains(out), qPrintable(r.err));
+        QVERIFY(!QFileInfo::exists(QFileInfo(out).absolutePath()));
+    } else if (out != QLatin1String("-")) {
+        QVERIFY2(r.err.contains(out), qPrintable(r.err));
+        struct stat after{};
+        QCOMPARE(::lstat(QFile::encodeName(out).constData(), &after), 0);
+        QCOMPARE(after.st_ino, before.st_ino);
+        QCOMPARE(after.st_mode, before.st_mode);
+    } else {
+        QVERIFY(r.out.isEmpty());
+    }
+    QCOMPARE(contents(previous), QByteArray("antes"));
+    QCOMPARE(leftovers(dir.path(), {QFileInfo(previous).fileName(), QFileInfo(out).fileName()}), QStringList());
+}
+
+void BatchTest::stoppedRunLeavesNoTemporaryFile_data()
+{
+    QTest::addColumn<int>("signal");
+    QTest::newRow("SIGTERM") << int(SIGTERM);
+    QTest::newRow("SIGINT") << int(SIGINT);
+    QTest::newRow("SIGHUP") << int(SIGHUP);
+}
+
+// Stopped while it writes: the temporary file goes, the previous file
+// stays, and the exit status is the shell's 128 + the signal.
+void BatchTest::stoppedRunLeavesNoTemporaryFile()
+{
+    QFETCH(int, signal);
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("ano.pdf"));
+    {
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("antes");
+    }
+    QProcess p;
+    p.setProcessEnvironment(demoEnvironment());
+    // The analytic statement of the year in small blocks: long enough to
+    // be caught writing.
+    p.start(QStringLiteral(ARDEL_BATCH_PROGRAM),
+            {QStringLiteral("--variant"), QStringLiteral("analitico"), QStringLiteral("--from"),
+             QStringLiteral("01/01/2026"), QStringLiteral("--to"), QStringLiteral("31/12/2026"),
+             QStringLiteral("--warehouse"), QStringLiteral("1"), QStringLiteral("--quiet"),
+             QStringLiteral("--fetch-rows"), QStringLiteral("7"), QStringLiteral("--out"), file});
+    QVERIFY(p.waitForStarted());
+    bool writing = false;
+    QElapsedTimer clock;
+    clock.start();
+    while (!writing && p.state() == QProcess::Running && clock.elapsed() < 120000) {
+        for (const QString &name : leftovers(dir.path(), {QStringLiteral("ano.pdf")}))
+            writing = writing || QFileInfo(dir.filePath(name)).size() > 0;
+        if (!writing)
+            p.waitForFinished(5);
+    }
+    QVERIFY2(writing, "the run ended before it was seen writing");
+    QCOMPARE(::kill(pid_t(p.processId()), signal), 0);
+    QVERIFY(p.waitForFinished(60000));
+    QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(p.exitCode(), 128 + signal);
+    QCOMPARE(contents(file), QByteArray("antes"));
+    QCOMPARE(leftovers(dir.path(), {QStringLiteral("ano.pdf")}), QStringList());
+}
+
+// A statement kept private by its owner stays private when replaced.
+void BatchTest::replacedFileKeepsItsMode()
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("privado.csv"));
+    {
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("antes");
+    }
+    QVERIFY(QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+    const Result r = runBatch({QStringLiteral("--variant"), QStringLiteral("resumo"), QStringLiteral("--from"),
+                               QStringLiteral("01/03/2026"), QStringLiteral("--to"), QStringLiteral("31/03/2026"),
+                               QStringLiteral("--warehouse"), QStringLiteral("1"), QStringLiteral("--out"), file},
+                              demoEnvironment());
+    QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+    QVERIFY(contents(file) != QByteArray("antes"));
+    struct stat st{};
+    QCOMPARE(::stat(QFile::encodeName(file).constData(), &st), 0);
+    QCOMPARE(int(st.st_mode & 07777), 0600);
+    QCOMPARE(st.st_uid, ::getuid());
+}
+
+// --out - : the CSV on standard output, the very bytes the file gets.
+void BatchTest::csvGoesToStandardOutput()
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("cliente.csv"));
+    const QStringList args{QStringLiteral("--variant"), QStringLiteral("cliente"), QStringLiteral("--from"),
+                           QStringLiteral("01/03/2026"), QStringLiteral("--to"), QStringLiteral("31/03/2026"),
+                           QStringLiteral("--warehouse"), QStringLiteral("1"), QStringLiteral("--quiet"),
+                           QStringLiteral("--format"), QStringLiteral("csv")};
+    const Result toFile = runBatch(QStringList(args) << QStringLiteral("--out") << file, demoEnvironment());
+    QVERIFY2(toFile.exitCode == 0, qPrintable(toFile.err));
+    const Result toStdout = runBatch(QStringList(args) << QStringLiteral("--out") << QStringLiteral("-"), demoEnvironment());
+    QVERIFY2(toStdout.exitCode == 0, qPrintable(toStdout.err));
+    QVERIFY(toStdout.out.count("\r\n") > 2);
+    QCOMPARE(toStdout.out, contents(file));
+    QCOMPARE(leftovers(dir.path(), {QStringLiteral("cliente.csv")}), QStringList());
 }
 
 QTEST_MAIN(BatchTest)

@@ -38,6 +38,7 @@ private slots:
     void insereClausulaIn_data();
     void insereClausulaIn();
     void apagaClausulaIn();
+    void insereClausulaInNumeros();
     void iif_data();
     void iif();
     void upperAZ_data();
@@ -285,6 +286,33 @@ void RoutinesTest::apagaClausulaIn()
     QCOMPARE(QByteArray(PQgetvalue(r, 0, 0)), QByteArray("0"));
     PQclear(r);
     PQfinish(other);
+}
+
+// A list in one statement holds what inserting its values one by one holds.
+void RoutinesTest::insereClausulaInNumeros()
+{
+    const QList<Variant> values{Variant(-3), Variant(0), Variant(2.75), Variant(15), Variant(1e16),
+                                Variant(123456789012345.0)};
+    QStringList texts;
+    for (const Variant &v : values) {
+        InsereClausulaIn(6, v);
+        texts << v.toString();
+    }
+    const QString oneByOne = clausulas(6);
+    QCOMPARE(oneByOne.count(u';'), values.size() - 1);
+    ApagaClausulaIn(6);
+    InsereClausulaInNumeros(6, texts);
+    QCOMPARE(clausulas(6), oneByOne);
+    ApagaClausulaIn(6);
+    InsereClausulaInNumeros(6, {});
+    QCOMPARE(clausulas(6), QString());
+    // Thousands of codes, as a long company list gives them.
+    QStringList many;
+    for (int i = 1; i <= 10000; ++i)
+        many << QString::number(i);
+    InsereClausulaInNumeros(6, many);
+    QCOMPARE(clausulas(6).count(u';'), 9999);
+    ApagaClausulaIn(6);
 }
 
 void RoutinesTest::iif_data()
