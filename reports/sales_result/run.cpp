@@ -3,9 +3,11 @@
 #include "reports/sales_result/panel_checks.h"
 #include "reports/sales_result/query_catalog.h"
 #include "session/db/query.h"
+#include "session/db/sqlparams.h"
 #include "session/guard.h"
 #include "session/routines.h"
 
+#include <functional>
 #include <stdexcept>
 
 namespace ardel::sales_result {
@@ -43,6 +45,29 @@ bool listed(const QString &memo)
 {
     const QString t = memo.trimmed();
     return !t.isEmpty() && t != QLatin1String("0");
+}
+
+QStringList nonEmptyLines(const QString &memo)
+{
+    QStringList lines;
+    for (const QString &line : memoLines(memo))
+        if (!line.trimmed().isEmpty())
+            lines << line;
+    return lines;
+}
+
+// Walks the memo's lines in order beside a lookup's rows, which come one per
+// line found, ordered by the line's place (column ordem, from 1); the row of
+// a found line is current while visit runs.
+void walkListed(db::Query &q, const QStringList &lines, const std::function<void(const QString &, bool)> &visit)
+{
+    q.first();
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const bool found = !q.eof() && q.fieldByName(QStringLiteral("ordem")).asInteger() == i + 1;
+        visit(lines.at(i), found);
+        if (found)
+            q.next();
+    }
 }
 
 } // namespace
@@ -122,16 +147,15 @@ void SalesResultRun::fillCompanies(FormUi &ui)
         return;
     }
     s.Empresa = 1;
+    const QStringList lines = nonEmptyLines(s.dbeEmpresa);
     db::Query &q = query(QStringLiteral("Q_Empresa"));
-    int count = 0;
+    q.close();
+    q.paramByName(QStringLiteral("codigos_empresa")).setString(db::textArrayLiteral(lines));
+    q.open();
+    QString razaoSocial;
     QStringList codes;
-    for (const QString &line : memoLines(s.dbeEmpresa)) {
-        if (line.trimmed().isEmpty())
-            continue;
-        q.close();
-        q.paramByName(QStringLiteral("codigo_empresa")).setString(line);
-        q.open();
-        if (q.isEmpty())
+    walkListed(q, lines, [&](const QString &line, bool found) {
+        if (!found)
             stop(ui, standardDialog(Kind::Error, QStringLiteral("Empresa (") + line + QStringLiteral(") não cadastrada!")),
                  QStringLiteral("dbeEmpresa"));
         const int codigo = int(q.fieldByName(QStringLiteral("codigo_empresa")).asInteger());
@@ -139,12 +163,12 @@ void SalesResultRun::fillCompanies(FormUi &ui)
         if (!s.EmpresasCabecalho.isEmpty())
             s.EmpresasCabecalho += QStringLiteral(" - ");
         s.EmpresasCabecalho += QString::number(codigo);
-        ++count;
-    }
+        razaoSocial = q.fieldByName(QStringLiteral("razao_social")).asString();
+    });
     // The list in one statement: thousands of codes stay one round trip.
     InsereClausulaInNumeros(2, codes);
-    if (count == 1)
-        s.EmpresasCabecalho = q.fieldByName(QStringLiteral("razao_social")).asString();
+    if (codes.size() == 1)
+        s.EmpresasCabecalho = razaoSocial;
 }
 
 void SalesResultRun::fillProductLines(FormUi &ui)
@@ -191,29 +215,28 @@ void SalesResultRun::fillPriceTables(FormUi &ui)
         return;
     }
     s.TabelaPreco = 1;
+    const QStringList lines = nonEmptyLines(s.dbeTabelaPreco);
     db::Query &q = query(QStringLiteral("Q_TabelaPreco"));
-    int count = 0;
+    q.close();
+    q.paramByName(QStringLiteral("numeros_tabela")).setString(db::textArrayLiteral(lines));
+    q.open();
+    QString numero;
     QStringList tabelas;
-    for (const QString &line : memoLines(s.dbeTabelaPreco)) {
-        if (line.trimmed().isEmpty())
-            continue;
-        q.close();
-        q.paramByName(QStringLiteral("Numero_Tabela")).setString(line);
-        q.open();
-        if (q.isEmpty())
+    walkListed(q, lines, [&](const QString &line, bool found) {
+        if (!found)
             stop(ui,
                  standardDialog(Kind::Error,
                                 QStringLiteral("Tabela de Preço ( ") + line + QStringLiteral(" ) não cadastrada!")),
                  QStringLiteral("dbeTabelaPreco"));
         tabelas << Variant(int(q.fieldByName(QStringLiteral("SEQUENCIAL_TABELA_PRECO")).asInteger())).toString();
+        numero = q.fieldByName(QStringLiteral("NUMERO_TABELA")).asString();
         if (!s.TabelaPrecoCabecalho.isEmpty())
             s.TabelaPrecoCabecalho += QStringLiteral(" - ");
-        s.TabelaPrecoCabecalho += q.fieldByName(QStringLiteral("NUMERO_TABELA")).asString();
-        ++count;
-    }
+        s.TabelaPrecoCabecalho += numero;
+    });
     InsereClausulaInNumeros(4, tabelas);
-    if (count == 1)
-        s.TabelaPrecoCabecalho = q.fieldByName(QStringLiteral("NUMERO_TABELA")).asString();
+    if (tabelas.size() == 1)
+        s.TabelaPrecoCabecalho = numero;
 }
 
 QString SalesResultRun::openVariant(FormUi &ui)

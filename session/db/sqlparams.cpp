@@ -129,4 +129,22 @@ ParsedStatement parseNamedParams(const QString &sql)
     return out;
 }
 
+QString textArrayLiteral(const QStringList &elements)
+{
+    QString out = QStringLiteral("{");
+    for (qsizetype i = 0; i < elements.size(); ++i) {
+        if (i > 0)
+            out += QLatin1Char(',');
+        out += QLatin1Char('"');
+        for (const QChar c : elements.at(i)) {
+            if (c == QLatin1Char('"') || c == QLatin1Char('\\'))
+                out += QLatin1Char('\\');
+            out += c;
+        }
+        out += QLatin1Char('"');
+    }
+    out += QLatin1Char('}');
+    return out;
+}
+
 } // namespace ardel::db

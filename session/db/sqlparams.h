@@ -16,4 +16,9 @@ struct ParsedStatement
 
 ParsedStatement parseNamedParams(const QString &sql);
 
+// The text of a PostgreSQL array of the given strings, for a parameter cast
+// to text[]: every element quoted, so a comma, brace, quote, backslash or the
+// word NULL in a user's input stays part of its element.
+QString textArrayLiteral(const QStringList &elements);
+
 } // namespace ardel::db

@@ -172,9 +172,9 @@ void SalesLayoutsTest::everyStatementsColumnsAreKnownWithoutRunningIt()
             p.bind(q, QDate(2026, 3, 1).startOfDay(), QDate(2026, 3, 31).startOfDay());
             SalesTotals().bind(q);
         } else if (name == QLatin1String("Q_Empresa")) {
-            q.paramByName(s("codigo_empresa")).setString(s("5"));
+            q.paramByName(s("codigos_empresa")).setString(s("{5}"));
         } else if (name == QLatin1String("Q_TabelaPreco")) {
-            q.paramByName(s("Numero_Tabela")).setString(s("T1"));
+            q.paramByName(s("numeros_tabela")).setString(s("{T1}"));
         } else {
             p.bind(q, QDate(2026, 3, 1).startOfDay(), QDate(2026, 3, 31).startOfDay());
         }

@@ -1547,31 +1547,32 @@ void SalesQueriesTest::costAtTheBillingInstant()
 void SalesQueriesTest::lookups()
 {
     Db db;
-    ardel::db::Query e(db.connection());
-    ardel::sales_result::loadQuery(e, s("Q_Empresa"));
-    auto empresa = [&e](const QString &code) {
-        e.close();
-        e.paramByName(s("codigo_empresa")).setString(code);
-        e.open();
-        return e.isEmpty() ? QString() : e.fieldByName(s("razao_social")).asString();
+    // Each lookup takes the memo's lines as one list and returns, in the
+    // list's order, one row per line that names something; the run names the
+    // first line without a row.
+    auto lookup = [&db](const QString &statement, const QString &param, const QStringList &lines,
+                        const QString &column) {
+        ardel::db::Query q(db.connection());
+        ardel::sales_result::loadQuery(q, statement);
+        q.paramByName(param).setString(ardel::db::textArrayLiteral(lines));
+        q.open();
+        QStringList found;
+        for (q.first(); !q.eof(); q.next())
+            found << QString::number(q.fieldByName(s("ordem")).asInteger()) + QLatin1Char('=')
+                         + q.fieldByName(column).asString();
+        return found;
     };
-    QCOMPARE(empresa(s("5")), s("( 05) EMPRESA CINCO"));
-    QCOMPARE(empresa(s(" 7 ")), s("( 07) EMPRESA SETE"));
-    QCOMPARE(empresa(s("9")), QString()); // not permitted
-    QCOMPARE(empresa(s("0")), QString());
-    QCOMPARE(empresa(s("abc")), QString());
-
-    ardel::db::Query t(db.connection());
-    ardel::sales_result::loadQuery(t, s("Q_TabelaPreco"));
-    auto tabela = [&t](const QString &numero) {
-        t.close();
-        t.paramByName(s("Numero_Tabela")).setString(numero);
-        t.open();
-        return t.isEmpty() ? -1 : int(t.fieldByName(s("sequencial_tabela_preco")).asInteger());
-    };
-    QCOMPARE(tabela(s("T2")), 2);
-    QCOMPARE(tabela(s("T3")), -1); // cancelled
-    QCOMPARE(tabela(s("T9")), -1);
+    // Not permitted (9), zero, letters, and inputs that would break a
+    // hand-written array literal find nothing; spaces around a code and a
+    // repeated code still do.
+    QCOMPARE(lookup(s("Q_Empresa"), s("codigos_empresa"),
+                    {s("5"), s(" 7 "), s("9"), s("0"), s("abc"), s("5,7"), s("\"\\"), s("NULL"), s("{5}"), s("5")},
+                    s("razao_social")),
+             QStringList({s("1=( 05) EMPRESA CINCO"), s("2=( 07) EMPRESA SETE"), s("10=( 05) EMPRESA CINCO")}));
+    // Cancelled (T3) and unknown (T9) tables find nothing.
+    QCOMPARE(lookup(s("Q_TabelaPreco"), s("numeros_tabela"), {s("T2"), s("T3"), s(" T9"), s("T2 ")},
+                    s("sequencial_tabela_preco")),
+             QStringList({s("1=2"), s("4=2")}));
 }
 
 // Every statement over the generated demo year, converted, with reasons:

@@ -10,6 +10,8 @@ class SqlParamsTest : public QObject
 private slots:
     void parse_data();
     void parse();
+    void textArray_data();
+    void textArray();
 };
 
 void SqlParamsTest::parse_data()
@@ -61,6 +63,25 @@ void SqlParamsTest::parse()
     const auto p = parseNamedParams(sql);
     QCOMPARE(p.text, text);
     QCOMPARE(p.names, names);
+}
+
+void SqlParamsTest::textArray_data()
+{
+    QTest::addColumn<QStringList>("elements");
+    QTest::addColumn<QString>("literal");
+    QTest::newRow("empty list") << QStringList{} << "{}";
+    QTest::newRow("empty element") << QStringList{""} << "{\"\"}";
+    QTest::newRow("plain") << QStringList{"5", " 7 "} << "{\"5\",\" 7 \"}";
+    QTest::newRow("separators stay inside") << QStringList{"5,7", "{1}"} << "{\"5,7\",\"{1}\"}";
+    QTest::newRow("NULL is a word") << QStringList{"NULL"} << "{\"NULL\"}";
+    QTest::newRow("quote and backslash escaped") << QStringList{"a\"b\\c"} << "{\"a\\\"b\\\\c\"}";
+}
+
+void SqlParamsTest::textArray()
+{
+    QFETCH(QStringList, elements);
+    QFETCH(QString, literal);
+    QCOMPARE(ardel::db::textArrayLiteral(elements), literal);
 }
 
 QTEST_APPLESS_MAIN(SqlParamsTest)
