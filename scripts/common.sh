@@ -97,9 +97,44 @@ pg_run() {
 }
 
 pg_stop() {
-  if [ -n "${ARDEL_PG_DIR:-}" ] && [ -f "$ARDEL_PG_DIR/data/postmaster.pid" ]; then
-    _pg_as_owner "$ARDEL_PG_BIN/pg_ctl" -D "$ARDEL_PG_DIR/data" -m fast -w stop >/dev/null 2>&1 || true
+  local d
+  for d in "${ARDEL_STANDBY_DIR:-}" "${ARDEL_PG_DIR:-}"; do
+    if [ -n "$d" ] && [ -f "$d/data/postmaster.pid" ]; then
+      _pg_as_owner "$ARDEL_PG_BIN/pg_ctl" -D "$d/data" -m fast -w stop >/dev/null 2>&1 || true
+    fi
+  done
+}
+
+# pg_standby_start <folder>: a hot standby of the server pg_start started: a
+# base backup of it that streams its changes (pg_basebackup -R) and serves
+# reads on its own socket folder inside <folder>. Exports ARDEL_STANDBY_HOST
+# (for PGHOST or host=); pg_stop stops it with the primary.
+pg_standby_start() {
+  local dir="$1"
+  [ -n "${ARDEL_PG_DIR:-}" ] || { echo "pg_standby_start: no primary (pg_start first)" >&2; return 1; }
+  mkdir -p "$dir"
+  dir="$(cd "$dir" && pwd)"
+  if [ "${#dir}" -gt 80 ] || { [ "$(id -u)" -eq 0 ] && ! runuser -u postgres -- test -x "$(dirname "$dir")"; }; then
+    dir="$(mktemp -d /tmp/ardel-standby.XXXXXX)"
   fi
+  rm -rf "$dir/data"
+  [ "$(id -u)" -eq 0 ] && chown postgres:postgres "$dir"
+  if ! _pg_as_owner "$ARDEL_PG_BIN/pg_basebackup" -h "$ARDEL_PG_DIR" -p 5432 -U postgres -D "$dir/data" \
+      -R -X stream -c fast >"$dir/basebackup.log" 2>&1; then
+    echo "pg_basebackup failed:" >&2
+    tail -20 "$dir/basebackup.log" >&2
+    return 1
+  fi
+  ARDEL_STANDBY_DIR="$dir"
+  if ! _pg_as_owner "$ARDEL_PG_BIN/pg_ctl" -D "$dir/data" -l "$dir/server.log" -w -t 60 \
+      -o "-c listen_addresses='' -c unix_socket_directories='$dir' -c unix_socket_permissions=0770 \
+          -c hot_standby=on -c fsync=off -c full_page_writes=off \
+          -c shared_buffers=256MB -c work_mem=64MB -c jit=off" start >/dev/null; then
+    echo "the standby did not start; its log:" >&2
+    tail -30 "$dir/server.log" >&2
+    return 1
+  fi
+  export ARDEL_STANDBY_HOST="$dir"
 }
 
 # demo_year_db <db> <items>: a fresh database with the host schema and a
