@@ -23,6 +23,9 @@ ReportParams FormState::params() const
     }
     p.empresa = Empresa;
     p.tabelaPreco = TabelaPreco;
+    p.empresas = empresasSelecionadas;
+    p.linhasProduto = linhasSelecionadas;
+    p.tabelasPreco = tabelasSelecionadas;
     p.exibeTabelaPreco = CkBExibiTabelaPreco;
     if (rgMoeda == 0)
         p.filtrarMoeda(edtFiltrarMoeda);

@@ -4,6 +4,7 @@
 
 #include <QDate>
 #include <QString>
+#include <QStringList>
 
 namespace ardel::sales_result {
 
@@ -66,6 +67,11 @@ struct FormState
     QString EmpresasCabecalho;
     QString LinhaProdutoCabecalho;
     QString TabelaPrecoCabecalho;
+    // The codes the three filters above select, as the statements take
+    // them (bound, so a read-only server can run them); rebuilt every run.
+    QStringList empresasSelecionadas;
+    QStringList linhasSelecionadas;
+    QStringList tabelasSelecionadas;
 
     // The parameter set every report statement takes, from this state.
     // Assumes a currency choice that the run has already validated.

@@ -1,6 +1,7 @@
 #include "reports/sales_result/report_params.h"
 
 #include "session/db/query.h"
+#include "session/db/sqlparams.h"
 
 namespace ardel::sales_result {
 
@@ -59,6 +60,9 @@ std::vector<ReportParams::Binding> ReportParams::bindings(const QDateTime &dataI
     b.push_back({QStringLiteral("TRANSFERENCIA"), QVariant(transferencia)});
     b.push_back({QStringLiteral("Empresa"), num(empresa)});
     b.push_back({QStringLiteral("TabelaPreco"), num(tabelaPreco)});
+    b.push_back({QStringLiteral("empresas"), QVariant(db::textArrayLiteral(empresas))});
+    b.push_back({QStringLiteral("linhas_produto"), QVariant(db::textArrayLiteral(linhasProduto))});
+    b.push_back({QStringLiteral("tabelas_preco"), QVariant(db::textArrayLiteral(tabelasPreco))});
     b.push_back({QStringLiteral("FILTRA_MOEDA"), num(filtraMoeda ? 1 : 0)});
     b.push_back({QStringLiteral("CODIGO_MOEDA"), num(codigoMoeda)});
     b.push_back({QStringLiteral("DATA_COTACAO"),

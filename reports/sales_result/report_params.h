@@ -3,6 +3,7 @@
 #include <QDate>
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 
 #include <optional>
@@ -36,6 +37,11 @@ struct ReportParams
     SaleKinds saleKinds = SaleKinds::SalesOnly;
     int empresa = 0;                // Empresa
     int tabelaPreco = 0;            // TabelaPreco
+    // The codes the three list filters select (decimal text), bound as
+    // arrays: empresas, linhas_produto, tabelas_preco.
+    QStringList empresas;
+    QStringList linhasProduto;
+    QStringList tabelasPreco;
     bool exibeTabelaPreco = false;  // LISTA_TABELA_PRECO
 
     // Currency: either keep only the notes in one currency, unconverted, or

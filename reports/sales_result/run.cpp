@@ -141,6 +141,7 @@ void SalesResultRun::fillCompanies(FormUi &ui)
     FormState &s = m_state;
     s.EmpresasCabecalho.clear();
     ApagaClausulaIn(2);
+    s.empresasSelecionadas.clear();
     if (s.dbeEmpresa.trimmed().isEmpty()) {
         s.Empresa = 0;
         s.EmpresasCabecalho = QStringLiteral("<Todas>");
@@ -167,6 +168,7 @@ void SalesResultRun::fillCompanies(FormUi &ui)
     });
     // The list in one statement: thousands of codes stay one round trip.
     InsereClausulaInNumeros(2, codes);
+    s.empresasSelecionadas = codes;
     if (codes.size() == 1)
         s.EmpresasCabecalho = razaoSocial;
 }
@@ -177,6 +179,7 @@ void SalesResultRun::fillProductLines(FormUi &ui)
     s.vFiltraLinhaProduto = 0;
     s.LinhaProdutoCabecalho.clear();
     ApagaClausulaIn(5);
+    s.linhasSelecionadas.clear();
     if (!listed(s.dbeMemoLinhaProdutos)) {
         s.LinhaProdutoCabecalho = QStringLiteral("<Todos>");
         return;
@@ -202,6 +205,7 @@ void SalesResultRun::fillProductLines(FormUi &ui)
             s.LinhaProdutoCabecalho += QStringLiteral(", ") + line.trimmed();
     }
     InsereClausulaInNumeros(5, sequenciais);
+    s.linhasSelecionadas = sequenciais;
 }
 
 void SalesResultRun::fillPriceTables(FormUi &ui)
@@ -209,6 +213,7 @@ void SalesResultRun::fillPriceTables(FormUi &ui)
     FormState &s = m_state;
     s.TabelaPrecoCabecalho.clear();
     ApagaClausulaIn(4);
+    s.tabelasSelecionadas.clear();
     if (!listed(s.dbeTabelaPreco)) {
         s.TabelaPreco = 0;
         s.TabelaPrecoCabecalho = QStringLiteral("<Todas>");
@@ -235,6 +240,7 @@ void SalesResultRun::fillPriceTables(FormUi &ui)
         s.TabelaPrecoCabecalho += numero;
     });
     InsereClausulaInNumeros(4, tabelas);
+    s.tabelasSelecionadas = tabelas;
     if (tabelas.size() == 1)
         s.TabelaPrecoCabecalho = numero;
 }

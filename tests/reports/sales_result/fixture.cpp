@@ -123,18 +123,6 @@ void Db::item(const Item &i) const
              .arg(i.cofins, i.desconto, i.despesas, i.qdev, i.pdev)) + QLatin1String(";\n");
 }
 
-void Db::clausulaIn(int chave, const std::vector<int> &numeros)
-{
-    flush();
-    ardel::db::Query q(*m_conn);
-    q.setSql(QStringLiteral("insert into ardel.clausula_in (chave, numero) values (:chave, :numero)"));
-    for (int n : numeros) {
-        q.paramByName(QStringLiteral("chave")).setInteger(chave);
-        q.paramByName(QStringLiteral("numero")).setInteger(n);
-        q.execSql();
-    }
-}
-
 void Db::clearClausulaIn()
 {
     ardel::db::Query q(*m_conn);

@@ -69,8 +69,8 @@ public:
     void exec(const QString &sql) const;
     void note(const Note &n) const;
     void item(const Item &i) const;
-    // IN-list rows live in the report connection's own session.
-    void clausulaIn(int chave, const std::vector<int> &numeros);
+    // IN-list rows live in the report connection's own session; the
+    // statements take their lists bound, so a test clears any to show that.
     void clearClausulaIn();
 
     Rows run(const QString &query, const ardel::sales_result::ReportParams &p,

@@ -197,9 +197,9 @@ void SalesQueriesTest::includes_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("contains"); // in the result, or in the message when it throws
     QTest::addColumn<bool>("throws");
-    QTest::newRow("value on the marker") << s("WHERE 1 = 1\n--#include filters v=x\n") << s("x.codigo_empresa IN") << false;
-    QTest::newRow("defined value") << s("--#define v y\nWHERE 1 = 1\n--#include filters\n") << s("y.codigo_empresa IN") << false;
-    QTest::newRow("marker wins") << s("--#define v y\n--#include filters v=z\n") << s("z.codigo_empresa IN") << false;
+    QTest::newRow("value on the marker") << s("WHERE 1 = 1\n--#include filters v=x\n") << s("x.codigo_empresa = ANY") << false;
+    QTest::newRow("defined value") << s("--#define v y\nWHERE 1 = 1\n--#include filters\n") << s("y.codigo_empresa = ANY") << false;
+    QTest::newRow("marker wins") << s("--#define v y\n--#include filters v=z\n") << s("z.codigo_empresa = ANY") << false;
     QTest::newRow("nested, value passed down")
         << s("--#define materialized MATERIALIZED\n--#include setup currency=currency_grouped\n")
         << s("moe AS MATERIALIZED (") << false;
@@ -656,18 +656,16 @@ void SalesQueriesTest::filters()
     case 8: p.sequencialRegiaoVenda = 2; break;
     case 9: p.sequencialTipoCliente = 1; break;
     case 10: p.categoriaSaida = 3; break;
-    case 11: p.empresa = 1; db.clausulaIn(2, {7}); break;
+    case 11: p.empresa = 1; p.empresas = {s("7")}; break;
     case 12:
         p.saleKinds = ReportParams::SaleKinds::SalesAndTransfers;
         p.filtraLinhaProduto = 1;
-        db.clausulaIn(5, {2, 3});
+        p.linhasProduto = {s("2"), s("3")};
         break;
-    case 13: p.tabelaPreco = 1; db.clausulaIn(4, {1}); break;
+    case 13: p.tabelaPreco = 1; p.tabelasPreco = {s("1")}; break;
     case 14:
         p.saleKinds = ReportParams::SaleKinds::SalesAndTransfers;
-        db.clausulaIn(2, {9});
-        db.clausulaIn(5, {9});
-        db.clausulaIn(4, {9});
+        p.empresas = p.linhasProduto = p.tabelasPreco = {s("9")};
         break;
     default: break;
     }
@@ -1127,7 +1125,7 @@ void SalesQueriesTest::billingSummaryLineFilter()
     }
     ReportParams p = defaultParams();
     p.filtraLinhaProduto = 1;
-    db.clausulaIn(5, {1, 3});
+    p.linhasProduto = {s("1"), s("3")};
     const Rows r = db.run(s("Q_ResumoFaturamento"), p);
     QCOMPARE(r.size(), 2);
     QCOMPARE(r.v(0, "sequencial_linha"), s("3"));
