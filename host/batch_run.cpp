@@ -6,7 +6,7 @@
 #include "printing/export_logic.h"
 #include "printing/xlsx_export.h"
 #include "reports/sales_result/form_ui.h"
-#include "reports/sales_result/panel_checks.h"
+#include "reports/sales_result/panel_model.h"
 #include "reports/sales_result/run.h"
 #include "reports/sales_result/sales_layouts.h"
 #include "session/db/dberror.h"
@@ -27,16 +27,12 @@ namespace ardel::batch {
 
 using sales_result::Dialog;
 using sales_result::FormState;
-using sales_result::Leave;
+using sales_result::RunResult;
 
 namespace {
 
-const QString NoDataText = QStringLiteral("Não há dados para a Impressão do Relatório!");
-const QString DateFormat = QStringLiteral("dd/MM/yyyy");
-const QString EmptyDate = QStringLiteral("  /  /    ");
-
-const QStringList Variants{QStringLiteral("analitico"), QStringLiteral("sintetico"), QStringLiteral("cliente"),
-                           QStringLiteral("resumo")};
+using sales_result::DateFormat;
+using sales_result::EmptyDate;
 const QStringList SaleKinds{QStringLiteral("sales"), QStringLiteral("transfers"), QStringLiteral("both")};
 
 // The parser's options, kept together so usage() and the parse agree.
@@ -173,23 +169,20 @@ QStringList listValues(const QStringList &values)
 }
 
 // Closes the dialog boxes of the form: every box stops the batch, which has
-// nobody to read it; the no-data box with its own exit code.
+// nobody to read it.
 class BatchUi final : public sales_result::FormUi
 {
 public:
-    void show(const Dialog &d) override
-    {
-        throw Stop{d.text == NoDataText ? NoData : InvalidFilters, d.text};
-    }
+    void show(const Dialog &d) override { throw Stop{InvalidFilters, d.text}; }
     void focus(const QString &) override {}
 };
 
-class ChosenLayout final : public sales_result::ReportOutput
+// The run names the layout; the batch writes the file itself afterwards.
+class NoOutput final : public sales_result::ReportOutput
 {
 public:
-    QString layout;
-    void preview(const QString &l) override { layout = l; }
-    void print(const QString &l) override { layout = l; }
+    void preview(const QString &) override {}
+    void print(const QString &) override {}
 };
 
 // A progress line every few seconds, so short runs stay silent.
@@ -292,26 +285,6 @@ bool workbookComplete(const QString &path)
     return end.size() == 22 && end.startsWith("PK\x05\x06") && qint64(le32(12)) + le32(16) == f.size() - 22;
 }
 
-void apply(FormState &s, const Leave &l, const QString &control)
-{
-    if (l.box)
-        throw Stop{InvalidFilters, l.box->text};
-    if (l.vSequencialTipoCliente)
-        s.vSequencialTipoCliente = *l.vSequencialTipoCliente;
-    if (l.cnpjMatriz)
-        s.cnpjMatriz = *l.cnpjMatriz;
-    if (l.vLinhaProdutos)
-        s.vLinhaProdutos = *l.vLinhaProdutos;
-    if (l.edtValorCotacao)
-        s.edtValorCotacao = *l.edtValorCotacao;
-    if (control == QLatin1String("edtMatriz"))
-        s.txtMatriz = l.label;
-    else if (control == QLatin1String("edtFiltrarMoeda"))
-        s.txtFiltrarMoeda = l.label;
-    else if (control == QLatin1String("edtConverterPara"))
-        s.txtConverterPara = l.label;
-}
-
 } // namespace
 
 QString usage()
@@ -343,7 +316,7 @@ std::optional<Request> parseCommandLine(const QStringList &arguments, QString &e
     }
     Request r;
     if (p.isSet(o.variant)) {
-        r.variant = int(Variants.indexOf(p.value(o.variant).trimmed().toLower()));
+        r.variant = int(sales_result::VariantNames.indexOf(p.value(o.variant).trimmed().toLower()));
         if (r.variant < 0) {
             error = QStringLiteral("--variant: analitico, sintetico, cliente or resumo");
             return std::nullopt;
@@ -478,35 +451,23 @@ std::optional<Request> parseCommandLine(const QStringList &arguments, QString &e
 
 FormState formState(const Request &r)
 {
-    FormState s;
+    // The panel as the form opens it, the request typed in, every field left.
+    FormState s = sales_result::shownPanel();
     s.language = r.language;
-    const Variant nomenclaturaValue = ValorConfiguracao(QStringLiteral("NOMENCLATURA_REGISTRO_EXTERIOR"));
-    QString nomenclatura = nomenclaturaValue.isClear() ? QString() : nomenclaturaValue.toString();
-    if (nomenclatura.isEmpty())
-        nomenclatura = QStringLiteral("CNPJ");
-
-    // Companies: the form opens with the current company.
-    s.dbeEmpresa = r.companies ? r.companies->join(QLatin1Char('\n')) : EmpresaAtual().toString();
-
-    // The numeric fields in tab order, each left as the user would leave it.
-    auto numeric = [&](const char *control, double value, double &field) {
-        field = value;
-        apply(s, sales_result::leaveNumeric(QString::fromLatin1(control), value, nomenclatura),
-              QString::fromLatin1(control));
-    };
-    numeric("dbeAgente", r.agent, s.dbeAgente);
-    numeric("edtMatriz", r.headOffice, s.edtMatriz);
+    if (r.companies)
+        s.dbeEmpresa = r.companies->join(QLatin1Char('\n'));
+    s.dbeAgente = r.agent;
+    s.edtMatriz = r.headOffice;
     s.edtMatrizText = r.headOffice == 0 ? QString() : sales_result::codeText(r.headOffice);
-    numeric("dbeCliente", r.client, s.dbeCliente);
-    numeric("dbePedido", r.order, s.dbePedido);
-    s.dbeMemoLinhaProdutos = r.productLines.isEmpty() ? QStringLiteral("0") : r.productLines.join(QLatin1Char('\n'));
-    apply(s, sales_result::leaveMemo(QStringLiteral("dbeMemoLinhaProdutos"), s.dbeMemoLinhaProdutos),
-          QStringLiteral("dbeMemoLinhaProdutos"));
-    numeric("dbeProduto", r.product, s.dbeProduto);
-    numeric("dbeAlmoxarifado", r.warehouse, s.dbeAlmoxarifado);
-    numeric("edtRegiaoVendas", r.region, s.edtRegiaoVendas);
-    numeric("edtCategoriaPedido", r.orderCategory, s.edtCategoriaPedido);
-    numeric("edtTipoCliente", r.clientType, s.edtTipoCliente);
+    s.dbeCliente = r.client;
+    s.dbePedido = r.order;
+    if (!r.productLines.isEmpty())
+        s.dbeMemoLinhaProdutos = r.productLines.join(QLatin1Char('\n'));
+    s.dbeProduto = r.product;
+    s.dbeAlmoxarifado = r.warehouse;
+    s.edtRegiaoVendas = r.region;
+    s.edtCategoriaPedido = r.orderCategory;
+    s.edtTipoCliente = r.clientType;
 
     // Dates as the date edits hold them: the empty mask, or the typed text
     // with its date when it is one.
@@ -515,19 +476,16 @@ FormState formState(const Request &r)
     s.cxDataInicial = QDate::fromString(r.from, DateFormat);
     s.cxDataFinal = QDate::fromString(r.to, DateFormat);
 
-    s.dbeTabelaPreco = r.priceTables.isEmpty() ? QStringLiteral("0") : r.priceTables.join(QLatin1Char('\n'));
+    if (!r.priceTables.isEmpty())
+        s.dbeTabelaPreco = r.priceTables.join(QLatin1Char('\n'));
     s.ckbQuebraMotivoDevolucao = r.returnReasons;
     s.CkBExibiTabelaPreco = r.showPriceTable;
 
-    // Currency: the form starts filtering by the national currency.
-    const Variant nacional = ValorConfiguracao(QStringLiteral("MOEDA_NACIONAL"));
-    const double moedaNacional = nacional.isClear() ? 0 : nacional.toDouble();
     if (r.convertTo) {
         s.rgMoeda = 1;
-        numeric("edtConverterPara", *r.convertTo, s.edtConverterPara);
+        s.edtFiltrarMoeda = 0;
+        s.edtConverterPara = *r.convertTo;
         s.rgConverterPara = r.quotationValue ? 1 : 0;
-        if (r.quotationValue)
-            s.edtValorCotacao = *r.quotationValue;
         if (r.quotationDate.isEmpty()) {
             s.edtDataCotacao = DataHoraServidor().date();
             s.edtDataCotacaoText = s.edtDataCotacao.toString(DateFormat);
@@ -535,12 +493,17 @@ FormState formState(const Request &r)
             s.edtDataCotacaoText = r.quotationDate;
             s.edtDataCotacao = QDate::fromString(r.quotationDate, DateFormat);
         }
-    } else {
-        s.rgMoeda = 0;
-        numeric("edtFiltrarMoeda", r.currencyFilter.value_or(moedaNacional), s.edtFiltrarMoeda);
+    } else if (r.currencyFilter) {
+        s.edtFiltrarMoeda = *r.currencyFilter;
     }
     s.rdjVendas = r.saleKinds;
     s.rdgTipoRel = r.variant;
+
+    if (const auto box = sales_result::leaveAll(s, sales_result::nomenclaturaRegistroExterior()))
+        throw Stop{InvalidFilters, box->text};
+    // Typed after the target currency, whose leave fills in today's value.
+    if (r.quotationValue)
+        s.edtValorCotacao = *r.quotationValue;
     return s;
 }
 
@@ -558,23 +521,26 @@ int run(const Request &r, QTextStream &err)
         // through a cursor; the layouts of the other variants still walk
         // their (much shorter) results freely, and the analytic returns
         // come a day at a time. A file holds only the statement it writes.
-        if (r.format == Format::Pdf) {
-            if (r.variant == 0)
-                runner.query(sales_result::layoutQuery(sales_result::variantLayout(0))).setForwardOnly(true, r.fetchRows);
-        } else {
-            runner.setOpening(sales_result::Opening::MainOnly);
-            for (const bool returnsOnly : {false, true}) {
-                const QString q = sales_result::layoutQuery(sales_result::variantLayout(r.variant, returnsOnly));
-                if (!q.isEmpty())
-                    runner.query(q).setForwardOnly(true, r.fetchRows);
-            }
-        }
+        using sales_result::Opening;
+        if (r.format == Format::Pdf)
+            runner.setOpening({Opening::Print, r.variant == 0 ? r.fetchRows : 0});
+        else
+            runner.setOpening({Opening::MainOnly, r.fetchRows});
         sales_result::SalesLayouts layouts(runner);
         BatchUi ui;
-        ChosenLayout chosen;
-        runner.execute(s, true, ui, layouts, chosen);
+        NoOutput output;
+        const RunResult result = runner.execute(s, true, ui, layouts, output);
+        switch (result.outcome) {
+        case RunResult::Outcome::Sent:
+            break;
+        case RunResult::Outcome::NoData:
+            return fail(NoData, sales_result::NoDataText);
+        case RunResult::Outcome::Refused:
+            return fail(InvalidFilters, QStringLiteral("Execução interrompida"));
+        }
+        const QString &chosen = result.layout;
 
-        db::Query &main = runner.query(sales_result::layoutQuery(chosen.layout));
+        db::Query &main = runner.query(sales_result::layoutQuery(chosen));
         Progress progress(err, r.quiet);
         int pages = 0;
         int rows = 0;
@@ -598,7 +564,7 @@ int run(const Request &r, QTextStream &err)
         SafeOutput file(r.out);
         switch (r.format) {
         case Format::Pdf: {
-            reportengine::Report *report = layouts.report(chosen.layout);
+            reportengine::Report *report = layouts.report(chosen);
             report->pageDone = [&](int n) {
                 pages = n;
                 rows = main.recNo();

@@ -5,7 +5,6 @@
 #include "forms/pesquisas.h"
 #include "printing/print_dialog_provider.h"
 #include "reports/sales_result/report_form.h"
-#include "reports/sales_result/sales_layouts.h"
 #include "session/datamodule.h"
 #include "session/db/query.h"
 #include "session/routines.h"
@@ -205,15 +204,12 @@ void loadModule()
     g_dateFormat = new QString(QStringLiteral("dd/MM/yyyy"));
     // The report engine shows no dialog itself: printing asks here.
     installPrintDialog();
-    TF_RDemonstrativoResultadoVendaFaturamento::setLayoutFactory(
-        [](sales_result::RunContext &run) { return std::make_unique<sales_result::SalesLayouts>(run); });
 }
 
 void unloadModule()
 {
     releaseQtObjects();
     setExceptionHook({});
-    TF_RDemonstrativoResultadoVendaFaturamento::setLayoutFactory({});
     delete g_dateFormat;
     g_dateFormat = nullptr;
     delete g_ownQApp;

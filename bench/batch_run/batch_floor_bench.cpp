@@ -48,9 +48,9 @@ FormState state(int variant, const QDate &first, const QDate &last)
     s.dbeAlmoxarifado = 1;
     s.rgMoeda = 0;
     s.edtFiltrarMoeda = 1;
-    s.EmpresasCabecalho = QStringLiteral("<Todas>");
-    s.LinhaProdutoCabecalho = QStringLiteral("<Todos>");
-    s.TabelaPrecoCabecalho = QStringLiteral("<Todas>");
+    s.lists.EmpresasCabecalho = QStringLiteral("<Todas>");
+    s.lists.LinhaProdutoCabecalho = QStringLiteral("<Todos>");
+    s.lists.TabelaPrecoCabecalho = QStringLiteral("<Todas>");
     return s;
 }
 

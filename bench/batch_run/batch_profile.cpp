@@ -87,13 +87,14 @@ int main(int argc, char **argv)
 
         sales_result::SalesResultRun runner;
         if (r.variant == 0)
-            runner.query(QStringLiteral("Q_Relatorio")).setForwardOnly(true, r.fetchRows);
+            runner.setOpening({sales_result::Opening::Print, r.fetchRows});
         sales_result::SalesLayouts layouts(runner);
         clock.lap("statements and layouts loaded");
 
         NoUi ui;
         Chosen chosen;
-        runner.execute(s, true, ui, layouts, chosen);
+        if (runner.execute(s, true, ui, layouts, chosen).outcome != sales_result::RunResult::Outcome::Sent)
+            throw std::runtime_error(sales_result::NoDataText.toStdString());
         clock.lap("run (checks, IN-lists, statements)");
 
         QTemporaryDir dir;

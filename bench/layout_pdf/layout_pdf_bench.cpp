@@ -61,9 +61,9 @@ FormState analyticState(const QDate &first, const QDate &last)
     s.rgConverterPara = 0;
     s.edtDataCotacao = last;
     s.edtDataCotacaoText = last.toString(kDateFormat);
-    s.EmpresasCabecalho = QStringLiteral("<Todas>");
-    s.LinhaProdutoCabecalho = QStringLiteral("<Todos>");
-    s.TabelaPrecoCabecalho = QStringLiteral("<Todas>");
+    s.lists.EmpresasCabecalho = QStringLiteral("<Todas>");
+    s.lists.LinhaProdutoCabecalho = QStringLiteral("<Todos>");
+    s.lists.TabelaPrecoCabecalho = QStringLiteral("<Todas>");
     return s;
 }
 

@@ -11,7 +11,7 @@ ReportParams FormState::params() const
     p.codigoProduto = dbeProduto;
     p.cnpjMatriz = cnpjMatriz;
     p.utilizaQuebraMotivo = ckbQuebraMotivoDevolucao;
-    p.filtraLinhaProduto = vFiltraLinhaProduto;
+    p.filtraLinhaProduto = lists.vFiltraLinhaProduto;
     p.codigoAlmoxarifado = dbeAlmoxarifado;
     p.sequencialRegiaoVenda = edtRegiaoVendas;
     p.categoriaSaida = edtCategoriaPedido;
@@ -21,11 +21,11 @@ ReportParams FormState::params() const
     case 2: p.saleKinds = ReportParams::SaleKinds::SalesAndTransfers; break;
     default: p.saleKinds = ReportParams::SaleKinds::SalesOnly; break;
     }
-    p.empresa = Empresa;
-    p.tabelaPreco = TabelaPreco;
-    p.empresas = empresasSelecionadas;
-    p.linhasProduto = linhasSelecionadas;
-    p.tabelasPreco = tabelasSelecionadas;
+    p.empresa = lists.Empresa;
+    p.tabelaPreco = lists.TabelaPreco;
+    p.empresas = lists.empresasSelecionadas;
+    p.linhasProduto = lists.linhasSelecionadas;
+    p.tabelasPreco = lists.tabelasSelecionadas;
     p.exibeTabelaPreco = CkBExibiTabelaPreco;
     if (rgMoeda == 0)
         p.filtrarMoeda(edtFiltrarMoeda);

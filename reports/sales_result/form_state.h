@@ -8,6 +8,33 @@
 
 namespace ardel::sales_result {
 
+// Dates as the panel shows and takes them.
+inline const QString DateFormat = QStringLiteral("dd/MM/yyyy");
+// The text of a date edit left empty (its mask).
+inline const QString EmptyDate = QStringLiteral("  /  /    ");
+
+// The variants (rdgTipoRel) by the names the command-line tools take.
+inline const QStringList VariantNames{QStringLiteral("analitico"), QStringLiteral("sintetico"),
+                                      QStringLiteral("cliente"), QStringLiteral("resumo")};
+
+// What a run rebuilds from the panel's company, product-line and price-table
+// memos: whether each list is in force and the header text naming it. The
+// form keeps them until the next run.
+struct ListFilters
+{
+    int Empresa = 0;
+    int vFiltraLinhaProduto = 0;
+    int TabelaPreco = 0;
+    QString EmpresasCabecalho;
+    QString LinhaProdutoCabecalho;
+    QString TabelaPrecoCabecalho;
+    // The codes the three filters select, as the statements take them
+    // (bound, so a read-only server can run them).
+    QStringList empresasSelecionadas;
+    QStringList linhasSelecionadas;
+    QStringList tabelasSelecionadas;
+};
+
 // A plain copy of what the report form shows and keeps, taken when a run
 // starts. The run reads it, the layouts' band handlers read it while
 // printing, and tests build it without a window. Names follow the form's
@@ -38,7 +65,7 @@ struct FormState
     double edtCategoriaPedido = 0;
     double edtTipoCliente = 0;
     double vSequencialTipoCliente = 0; // what the statements filter by
-    QString cxDataInicialText;         // "  /  /    " when left empty
+    QString cxDataInicialText;         // EmptyDate when left empty
     QString cxDataFinalText;
     QDate cxDataInicial;               // invalid when its text is not a date
     QDate cxDataFinal;
@@ -61,17 +88,7 @@ struct FormState
     int rdgTipoRel = 1;                // 0 analytic, 1 synthetic, 2 by client, 3 summary only
 
     // Written by the run, kept by the form until the next run.
-    int Empresa = 0;
-    int vFiltraLinhaProduto = 0;
-    int TabelaPreco = 0;
-    QString EmpresasCabecalho;
-    QString LinhaProdutoCabecalho;
-    QString TabelaPrecoCabecalho;
-    // The codes the three filters above select, as the statements take
-    // them (bound, so a read-only server can run them); rebuilt every run.
-    QStringList empresasSelecionadas;
-    QStringList linhasSelecionadas;
-    QStringList tabelasSelecionadas;
+    ListFilters lists;
 
     // The parameter set every report statement takes, from this state.
     // Assumes a currency choice that the run has already validated.

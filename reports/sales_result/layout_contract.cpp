@@ -149,9 +149,10 @@ bool hasSales(db::Query &relatorio)
 
 } // namespace
 
-QString openVariantQueries(RunContext &ctx, Opening opening)
+QString openVariantQueries(RunContext &ctx)
 {
     const FormState &s = ctx.state();
+    const Opening how = ctx.opening();
     const int variant = s.rdgTipoRel;
     const QString own = variantLayout(variant);
     if (own.isEmpty())
@@ -160,21 +161,28 @@ QString openVariantQueries(RunContext &ctx, Opening opening)
     auto open = [&](const QString &name) -> db::Query & {
         return ctx.AbrirConsulta(ctx.query(name), s.cxDataInicial, s.cxDataFinal);
     };
-    const bool print = opening == Opening::Print;
+    const bool print = how.scope == Opening::Print;
 
     if (variant == 0) {
         // The analytic layout filters the returns by day while printing: a
         // filter left from the last run would hide the other days.
-        const QString returns = layoutQuery(standIn);
-        db::Query &dev = ctx.query(returns);
+        db::Query &dev = ctx.query(layoutQuery(standIn));
         dev.close();
         dev.setFilter(QString());
         dev.setFiltered(false);
+    }
+    // Every run says how it reads: one after a streamed run reads whole again.
+    ctx.query(layoutQuery(own)).setForwardOnly(how.streams(), how.blockRows);
+    if (!standIn.isEmpty())
+        ctx.query(layoutQuery(standIn)).setForwardOnly(how.streams(true), how.blockRows);
+
+    if (variant == 0) {
+        const QString returns = layoutQuery(standIn);
         db::Query &relatorio = open(layoutQuery(own));
         const bool vendas = hasSales(relatorio);
         // Streamed sales leave the returns to the date footer, a day at a
         // time; a file writes the sales alone.
-        if (vendas && (!print || relatorio.forwardOnly()))
+        if (vendas && (!print || how.streams()))
             return own;
         const bool devolucoes = !open(returns).isEmpty();
         return vendas ? own : devolucoes ? standIn : QString();

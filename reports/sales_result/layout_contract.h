@@ -23,6 +23,33 @@ namespace ardel::sales_result {
 
 struct FormState;
 
+// A run's request beside the panel: what it opens and how it reads.
+struct Opening
+{
+    enum Scope {
+        // What the chosen layout prints from and the run is to open, as the form.
+        Print,
+        // Only the chosen layout's own statement: all a file export writes.
+        MainOnly,
+    };
+    Scope scope = Print;
+    // Rows per block when statements stream forward-only; 0 reads them
+    // whole. What streams is the variant's own statement and, for a file,
+    // its returns-only stand-in's: a file walks its rows once, while the
+    // layouts' handlers move about in the returns they print.
+    int blockRows = 0;
+
+    // Whether the statement of the variant's own layout, or of its
+    // returns-only stand-in, reads forward-only.
+    bool streams(bool returnsOnly = false) const
+    {
+        return blockRows > 0 && (!returnsOnly || scope == MainOnly);
+    }
+};
+
+// What the user is told when a run has nothing to print.
+inline const QString NoDataText = QStringLiteral("Não há dados para a Impressão do Relatório!");
+
 // The seven layouts, one per variant and its returns-only stand-in.
 inline constexpr char PPR_ResultadoVenda[] = "PPR_ResultadoVenda";
 inline constexpr char PPR_ResultadoVendaSintetico[] = "PPR_ResultadoVendaSintetico";
@@ -103,6 +130,8 @@ public:
     virtual ~RunContext() = default;
     // The form's state as the run saw it (its run values included).
     virtual const FormState &state() const = 0;
+    // How the run was asked to open and read its statements.
+    virtual Opening opening() const = 0;
     // One of the report's queries by component name ("Q_Relatorio",
     // "Q_Devolucoes", "Q_Total", ...); throws std::invalid_argument for
     // another name.
@@ -116,25 +145,17 @@ public:
 // category (nor agent). Such a row is no sale.
 bool isPlaceholderRow(const db::Query &relatorio);
 
-// What a run opens.
-enum class Opening {
-    // What the chosen layout prints from and the run is to open, as the form.
-    Print,
-    // Only the chosen layout's own statement: all a file export writes.
-    MainOnly,
-};
-
 // Opens the variant's queries (state().rdgTipoRel) through ctx for the
-// state's period and names the layout to print: the variant's own, or its
-// returns-only stand-in when it has no sales but has returns (the analytic
-// statement's placeholder rows of days with only returns are no sales).
-// Empty when there is nothing to print. Clears the returns' filter before
-// an analytic run. An analytic run whose Q_Relatorio reads forward-only
-// leaves Q_Devolucoes closed when there are sales: the date footer then
-// reads each day's returns by itself, so that a long period never holds
-// all of them. Throws std::invalid_argument for an unknown variant;
-// database errors propagate.
-QString openVariantQueries(RunContext &ctx, Opening opening = Opening::Print);
+// state's period, as ctx.opening() asks, and names the layout to print:
+// the variant's own, or its returns-only stand-in when it has no sales but
+// has returns (the analytic statement's placeholder rows of days with only
+// returns are no sales). Empty when there is nothing to print. Sets how
+// the two statements read on every run, and clears the returns' filter
+// before an analytic run. A streamed analytic run leaves Q_Devolucoes
+// closed when there are sales: the date footer then reads each day's
+// returns by itself, so that a long period never holds all of them. Throws
+// std::invalid_argument for an unknown variant; database errors propagate.
+QString openVariantQueries(RunContext &ctx);
 
 // Where a run sends its chosen layout. The form's own output previews or
 // prints; tests record the choice.

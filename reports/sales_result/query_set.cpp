@@ -41,11 +41,12 @@ db::Query &QuerySet::AbrirConsulta(db::Query &q, const QDate &dataInicial, const
 QString prepareRun(QuerySet &queries, LayoutSet &layouts)
 {
     const FormState &s = queries.state();
-    applyHeaderTexts(layouts, s.EmpresasCabecalho, s.LinhaProdutoCabecalho, s.TabelaPrecoCabecalho);
+    applyHeaderTexts(layouts, s.lists.EmpresasCabecalho, s.lists.LinhaProdutoCabecalho,
+                     s.lists.TabelaPrecoCabecalho);
     applyPriceColumn(layouts, s.CkBExibiTabelaPreco);
     const QString layout = openVariantQueries(queries);
     if (layout.isEmpty())
-        throw std::runtime_error("Não há dados para a Impressão do Relatório!");
+        throw std::runtime_error(NoDataText.toStdString());
     return layout;
 }
 

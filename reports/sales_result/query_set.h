@@ -20,6 +20,9 @@ public:
 
     const FormState &state() const override { return m_state; }
     FormState &state() { return m_state; }
+    Opening opening() const override { return m_opening; }
+    // What the next runs open and how they read (the form's: Print, whole).
+    void setOpening(Opening opening) { m_opening = opening; }
     db::Query &query(const QString &name) override;
     db::Query &AbrirConsulta(db::Query &q, const QDate &dataInicial, const QDate &dataFinal) override;
 
@@ -28,6 +31,7 @@ public:
 
 private:
     FormState m_state;
+    Opening m_opening;
     std::map<QString, std::unique_ptr<db::Query>> m_queries; // lower-case names
     std::map<QString, int> m_requests;
 };
@@ -35,8 +39,8 @@ private:
 // Opens the variant's queries as a run does and gives the layout to print:
 // the variant's own, or its returns-only layout when it has no sales.
 // Writes the header texts and the currency or price-table column into
-// every layout first. Throws std::runtime_error with the no-data message
-// when there is nothing to print.
+// every layout first. Throws std::runtime_error with NoDataText when there
+// is nothing to print.
 QString prepareRun(QuerySet &queries, LayoutSet &layouts);
 
 } // namespace ardel::sales_result

@@ -11,10 +11,10 @@
 #include "printing/engine/report.h"
 #include "printing/preview.h"
 #include "printing/silang.h"
-#include "reports/sales_result/blank_layouts.h"
 #include "reports/sales_result/lookups.h"
-#include "reports/sales_result/panel_checks.h"
+#include "reports/sales_result/panel_model.h"
 #include "reports/sales_result/run.h"
+#include "reports/sales_result/sales_layouts.h"
 #include "session/datamodule.h"
 #include "session/db/query.h"
 #include "session/guard.h"
@@ -37,12 +37,6 @@ using namespace sales_result;
 using Form = TF_RDemonstrativoResultadoVendaFaturamento;
 
 namespace {
-
-Form::LayoutFactory &layoutFactory()
-{
-    static Form::LayoutFactory factory;
-    return factory;
-}
 
 // Geometry of the filter panel's columns.
 constexpr int CaptionX = 8;
@@ -140,11 +134,6 @@ void setEditable(TNumEdit *e, bool editable)
     QPalette p = e->palette();
     p.setColor(QPalette::Base, editable ? QColor(Qt::white) : e->palette().color(QPalette::Button));
     e->setPalette(p);
-}
-
-double number(const Variant &v)
-{
-    return v.isClear() ? 0 : v.toDouble();
 }
 
 // F_PesquisaGlobal5 over a statement with bound values: the dialog binds
@@ -478,13 +467,8 @@ void Form::adjustHeight()
 LayoutSet &Form::layouts()
 {
     if (!m_layouts)
-        m_layouts = layoutFactory() ? layoutFactory()(*m_run) : std::make_unique<BlankLayouts>();
+        m_layouts = std::make_unique<SalesLayouts>(*m_run);
     return *m_layouts;
-}
-
-void Form::setLayoutFactory(LayoutFactory factory)
-{
-    layoutFactory() = std::move(factory);
 }
 
 void Form::setReportOutput(ReportOutput *output)
@@ -494,7 +478,7 @@ void Form::setReportOutput(ReportOutput *output)
 
 FormState Form::snapshot() const
 {
-    FormState s;
+    FormState s = m_kept;
     s.caption = windowTitle();
     s.language = siLang_F_Print_Form5->activeLanguage();
     s.dbeEmpresa = dbeEmpresa->toPlainText();
@@ -502,17 +486,14 @@ FormState Form::snapshot() const
     s.edtMatriz = edtMatriz->value();
     s.edtMatrizText = edtMatriz->text();
     s.txtMatriz = txtMatriz->text();
-    s.cnpjMatriz = cnpjMatriz;
     s.dbeCliente = dbeCliente->value();
     s.dbePedido = dbePedido->value();
     s.dbeMemoLinhaProdutos = dbeMemoLinhaProdutos->toPlainText();
-    s.vLinhaProdutos = vLinhaProdutos;
     s.dbeProduto = dbeProduto->value();
     s.dbeAlmoxarifado = dbeAlmoxarifado->value();
     s.edtRegiaoVendas = edtRegiaoVendas->value();
     s.edtCategoriaPedido = edtCategoriaPedido->value();
     s.edtTipoCliente = edtTipoCliente->value();
-    s.vSequencialTipoCliente = vSequencialTipoCliente;
     s.cxDataInicialText = cxDataInicial->editText();
     s.cxDataFinalText = cxDataFinal->editText();
     s.cxDataInicial = cxDataInicial->date();
@@ -531,23 +512,7 @@ FormState Form::snapshot() const
     s.edtValorCotacao = edtValorCotacao->value();
     s.rdjVendas = rdjVendas->itemIndex();
     s.rdgTipoRel = rdgTipoRel->itemIndex();
-    s.Empresa = Empresa;
-    s.vFiltraLinhaProduto = vFiltraLinhaProduto;
-    s.TabelaPreco = TabelaPreco;
-    s.EmpresasCabecalho = EmpresasCabecalho;
-    s.LinhaProdutoCabecalho = LinhaProdutoCabecalho;
-    s.TabelaPrecoCabecalho = TabelaPrecoCabecalho;
     return s;
-}
-
-void Form::keep(const FormState &s)
-{
-    Empresa = s.Empresa;
-    vFiltraLinhaProduto = s.vFiltraLinhaProduto;
-    TabelaPreco = s.TabelaPreco;
-    EmpresasCabecalho = s.EmpresasCabecalho;
-    LinhaProdutoCabecalho = s.LinhaProdutoCabecalho;
-    TabelaPrecoCabecalho = s.TabelaPrecoCabecalho;
 }
 
 // ---------------------------------------------------------------------------
@@ -556,32 +521,28 @@ void Form::keep(const FormState &s)
 void Form::FormShow()
 {
     TF_Print_Form5::FormShow();
-    dbeEmpresa->setPlainText(EmpresaAtual().toString());
+    const FormState shown = shownPanel();
+    dbeEmpresa->setPlainText(shown.dbeEmpresa);
     dbeEmpresaExit();
-    const QDate hoje = DataHoraServidor().date();
-    cxDataInicial->setDate(hoje);
-    cxDataFinal->setDate(hoje);
+    cxDataInicial->setDate(shown.cxDataInicial);
+    cxDataFinal->setDate(shown.cxDataFinal);
+    // Filtering by the national currency, which the handler reads itself.
     rgMoedaPropertiesChange();
-    const Variant nomenclatura = ValorConfiguracao(QStringLiteral("NOMENCLATURA_REGISTRO_EXTERIOR"));
-    nomenclaturaRegistroExterior = nomenclatura.isClear() ? QString() : nomenclatura.toString();
-    if (nomenclaturaRegistroExterior.isEmpty())
-        nomenclaturaRegistroExterior = QStringLiteral("CNPJ");
-    dbeMemoLinhaProdutos->setPlainText(QStringLiteral("0"));
-    dbeTabelaPreco->setPlainText(QStringLiteral("0"));
+    nomenclaturaRegistroExterior = sales_result::nomenclaturaRegistroExterior();
+    dbeMemoLinhaProdutos->setPlainText(shown.dbeMemoLinhaProdutos);
+    dbeTabelaPreco->setPlainText(shown.dbeTabelaPreco);
 }
 
 void Form::B_VisualizaClick(QObject *Sender)
 {
     TF_Print_Form5::B_VisualizaClick(Sender);
-    FormState s = snapshot();
     ReportOutput &output = m_outputOverride ? *m_outputOverride : *m_output;
-    try {
-        m_run->execute(s, Sender == B_Imprime, *m_ui, layouts(), output);
-    } catch (...) {
-        keep(s);
-        throw;
-    }
-    keep(s);
+    const RunResult r = m_run->execute(snapshot(), Sender == B_Imprime, *m_ui, layouts(), output);
+    m_kept.lists = r.lists;
+    if (r.outcome == RunResult::Outcome::NoData)
+        m_ui->show(noDataDialog());
+    if (r.outcome != RunResult::Outcome::Sent)
+        throw SilentAbort();
 }
 
 void Form::B_ImprimeClick(QObject *Sender)
@@ -592,8 +553,10 @@ void Form::B_ImprimeClick(QObject *Sender)
 // ---------------------------------------------------------------------------
 // Leaving the fields
 
-void Form::applyLeave(QWidget *field, QLabel *label, const Leave &r)
+void Form::leave(QWidget *field, QLabel *label)
 {
+    FormState s = snapshot();
+    const Leave r = leaveField(s, field->objectName(), nomenclaturaRegistroExterior);
     if (r.box)
         m_ui->show(*r.box);
     if (r.text) {
@@ -602,50 +565,34 @@ void Form::applyLeave(QWidget *field, QLabel *label, const Leave &r)
         else if (auto *e = qobject_cast<QLineEdit *>(field))
             e->setText(*r.text);
     }
-    if (label)
-        label->setText(r.label);
-    if (r.vSequencialTipoCliente)
-        vSequencialTipoCliente = *r.vSequencialTipoCliente;
-    if (r.cnpjMatriz)
-        cnpjMatriz = *r.cnpjMatriz;
-    if (r.vLinhaProdutos)
-        vLinhaProdutos = *r.vLinhaProdutos;
+    label->setText(r.label);
     if (r.edtValorCotacao)
-        edtValorCotacao->setValue(*r.edtValorCotacao);
+        edtValorCotacao->setValue(s.edtValorCotacao);
+    m_kept = s;
     if (r.abort)
         abortLeave(field);
     else if (r.keepFocus)
         field->setFocus();
 }
 
-void Form::leaveNumeric(TNumEdit *field, QLabel *label)
-{
-    applyLeave(field, label, sales_result::leaveNumeric(field->objectName(), field->value(), nomenclaturaRegistroExterior));
-}
-
-void Form::leaveMemo(TMemo *field, QLabel *label)
-{
-    applyLeave(field, label, sales_result::leaveMemo(field->objectName(), field->toPlainText()));
-}
-
-void Form::dbeEmpresaExit() { leaveMemo(dbeEmpresa, lblEmpresa); }
-void Form::NumEdit3Exit() { leaveNumeric(dbeAgente, lblAgente); }
-void Form::edtMatrizExit() { leaveNumeric(edtMatriz, txtMatriz); }
-void Form::NumEdit4Exit() { leaveNumeric(dbeCliente, lblCliente); }
-void Form::dbePedidoExit() { leaveNumeric(dbePedido, Label13); }
-void Form::dbeMemoLinhaProdutosExit() { leaveMemo(dbeMemoLinhaProdutos, lblLinha); }
-void Form::NumEdit8Exit() { leaveNumeric(dbeProduto, lblProduto); }
-void Form::dbeAlmoxarifadoExit() { leaveNumeric(dbeAlmoxarifado, lblAlmoxarifado); }
-void Form::edtRegiaoVendasExit() { leaveNumeric(edtRegiaoVendas, lblRegiaoVendas); }
-void Form::edtCategoriaPedidoExit() { leaveNumeric(edtCategoriaPedido, lblCategoriaPedido); }
-void Form::edtTipoClienteExit() { leaveNumeric(edtTipoCliente, lblTipoCliente); }
-void Form::dbeTabelaPrecoExit() { leaveMemo(dbeTabelaPreco, Lbl_TabelaPreco); }
-void Form::edtFiltrarMoedaExit() { leaveNumeric(edtFiltrarMoeda, txtFiltrarMoeda); }
-void Form::edtConverterParaExit() { leaveNumeric(edtConverterPara, txtConverterPara); }
+void Form::dbeEmpresaExit() { leave(dbeEmpresa, lblEmpresa); }
+void Form::NumEdit3Exit() { leave(dbeAgente, lblAgente); }
+void Form::edtMatrizExit() { leave(edtMatriz, txtMatriz); }
+void Form::NumEdit4Exit() { leave(dbeCliente, lblCliente); }
+void Form::dbePedidoExit() { leave(dbePedido, Label13); }
+void Form::dbeMemoLinhaProdutosExit() { leave(dbeMemoLinhaProdutos, lblLinha); }
+void Form::NumEdit8Exit() { leave(dbeProduto, lblProduto); }
+void Form::dbeAlmoxarifadoExit() { leave(dbeAlmoxarifado, lblAlmoxarifado); }
+void Form::edtRegiaoVendasExit() { leave(edtRegiaoVendas, lblRegiaoVendas); }
+void Form::edtCategoriaPedidoExit() { leave(edtCategoriaPedido, lblCategoriaPedido); }
+void Form::edtTipoClienteExit() { leave(edtTipoCliente, lblTipoCliente); }
+void Form::dbeTabelaPrecoExit() { leave(dbeTabelaPreco, Lbl_TabelaPreco); }
+void Form::edtFiltrarMoedaExit() { leave(edtFiltrarMoeda, txtFiltrarMoeda); }
+void Form::edtConverterParaExit() { leave(edtConverterPara, txtConverterPara); }
 
 void Form::rgMoedaPropertiesChange()
 {
-    const double nacional = number(ValorConfiguracao(QStringLiteral("MOEDA_NACIONAL")));
+    const double nacional = moedaNacional();
     const bool converter = rgMoeda->itemIndex() == 1;
     panel_2B->setVisible(converter);
     adjustHeight();
@@ -709,7 +656,7 @@ void Form::btnMatrizClick()
 
 void Form::B_ClienteClick()
 {
-    chosen(dbeCliente, pesquisaGlobal5(clienteSearch(nomenclaturaRegistroExterior, edtMatriz->value(), cnpjMatriz)),
+    chosen(dbeCliente, pesquisaGlobal5(clienteSearch(nomenclaturaRegistroExterior, edtMatriz->value(), m_kept.cnpjMatriz)),
            &Form::NumEdit4Exit);
 }
 
@@ -728,7 +675,7 @@ void Form::B_LinhaClick()
 
 void Form::B_ProdutoClick()
 {
-    chosen(dbeProduto, pesquisaGlobal5(produtoSearch(dbePedido->value(), vLinhaProdutos)), &Form::NumEdit8Exit);
+    chosen(dbeProduto, pesquisaGlobal5(produtoSearch(dbePedido->value(), m_kept.vLinhaProdutos)), &Form::NumEdit8Exit);
 }
 
 void Form::B_AlmoxarifadoClick()

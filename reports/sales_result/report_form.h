@@ -6,7 +6,6 @@
 
 #include <QString>
 
-#include <functional>
 #include <memory>
 
 class QCheckBox;
@@ -22,7 +21,6 @@ class TNumEdit;
 class TRadioGroup;
 
 namespace sales_result {
-struct Leave;
 struct Search;
 class SalesResultRun;
 } // namespace sales_result
@@ -30,9 +28,9 @@ class SalesResultRun;
 // The sales result statement window: the filter panel (Panel_1), the
 // currency panels (panel_2, panel_2B shown only when converting), the sale
 // category (Panel_3) and the report variant (Panel_4) under the print base
-// form's tool bar. The checks, the lookups' statements and the run live in
-// plain code (panel_checks.h, lookups.h, run.h); this class binds them to
-// the controls.
+// form's tool bar. The panel's defaults and checks, the lookups' statements
+// and the run live in plain code (panel_model.h, lookups.h, run.h); this
+// class binds them to the controls.
 //
 // B_Visualiza previews and B_Imprime prints, both through
 // B_VisualizaClick under the base form's guard. Failures of the handlers go
@@ -107,29 +105,20 @@ public:
     TRadioGroup *rdjVendas;
     TRadioGroup *rdgTipoRel;
 
-    // Kept beside the controls.
+    // Caption of the client tax id, read when the form is shown.
     QString nomenclaturaRegistroExterior;
-    QString cnpjMatriz;
-    double vSequencialTipoCliente = 0;
-    QString vLinhaProdutos;
-    int Empresa = 0;
-    int vFiltraLinhaProduto = 0;
-    int TabelaPreco = 0;
-    QString EmpresasCabecalho;
-    QString LinhaProdutoCabecalho;
-    QString TabelaPrecoCabecalho;
+
+    // What the form keeps beside its controls: the values its fields' leave
+    // checks set (cnpjMatriz, vSequencialTipoCliente, vLinhaProdutos) and
+    // the last run's lists; its control fields are not kept up to date.
+    const sales_result::FormState &kept() const { return m_kept; }
 
     // The form as a run sees it.
     sales_result::FormState snapshot() const;
     // The report's queries and the last run.
     sales_result::SalesResultRun &run() { return *m_run; }
-    // The layouts the runs write into and print (made on first use).
+    // The report layouts the runs write into and print (loaded on first use).
     sales_result::LayoutSet &layouts();
-
-    // Where the report layouts come from; empty: bare pages that show each
-    // layout's name and heading texts. Applies to forms created afterwards.
-    using LayoutFactory = std::function<std::unique_ptr<sales_result::LayoutSet>(sales_result::RunContext &)>;
-    static void setLayoutFactory(LayoutFactory factory);
     // Where runs send their layout; nullptr (the default): this form's
     // preview window and the printer. Not owned.
     void setReportOutput(sales_result::ReportOutput *output);
@@ -182,15 +171,15 @@ private:
     void bindKeys();
     void adjustHeight();
 
-    void applyLeave(QWidget *field, QLabel *label, const sales_result::Leave &leave);
-    void leaveNumeric(TNumEdit *field, QLabel *label);
-    void leaveMemo(TMemo *field, QLabel *label);
+    // The field's leave check through the panel model, its outcome shown
+    // in the field, its label and the quotation value.
+    void leave(QWidget *field, QLabel *label);
     // A chosen code goes into its field, which takes the focus and runs its
     // leave check: typed and chosen codes pass one check.
     void chosen(TNumEdit *field, const QVariant &value, void (TF_RDemonstrativoResultadoVendaFaturamento::*exit)());
     void chosenLine(TMemo *field, const QVariant &value, void (TF_RDemonstrativoResultadoVendaFaturamento::*exit)());
-    void keep(const sales_result::FormState &state);
 
+    sales_result::FormState m_kept;
     std::unique_ptr<sales_result::SalesResultRun> m_run;
     std::unique_ptr<sales_result::LayoutSet> m_layouts;
     std::unique_ptr<Ui> m_ui;

@@ -4,7 +4,6 @@
 #include "reports/sales_result/query_catalog.h"
 #include "session/db/query.h"
 #include "session/db/sqlparams.h"
-#include "session/guard.h"
 #include "session/routines.h"
 
 #include <functional>
@@ -16,19 +15,17 @@ namespace {
 
 using Kind = Dialog::Kind;
 
-const QString EmptyDate = QStringLiteral("  /  /    ");
+// A check refused the panel: ends the run, past the remaining steps.
+struct Refusal
+{
+};
 
 [[noreturn]] void stop(FormUi &ui, const Dialog &d, const QString &focus = {})
 {
     ui.show(d);
     if (!focus.isEmpty())
         ui.focus(focus);
-    throw SilentAbort();
-}
-
-[[noreturn]] void noData(FormUi &ui)
-{
-    stop(ui, standardDialog(Kind::Information, QStringLiteral("Não há dados para a Impressão do Relatório!")));
+    throw Refusal();
 }
 
 QStringList memoLines(const QString &text)
@@ -76,41 +73,39 @@ SalesResultRun::SalesResultRun(const QString &databaseName) : QuerySet(FormState
 
 SalesResultRun::~SalesResultRun() = default;
 
-void SalesResultRun::execute(FormState &state, bool print, FormUi &ui, LayoutSet &layouts, ReportOutput &output)
+RunResult SalesResultRun::execute(const FormState &state, bool print, FormUi &ui, LayoutSet &layouts,
+                                  ReportOutput &output)
 {
     m_state = state;
-    m_layout.clear();
-    // The form keeps what the run rebuilt, also when a step stops it.
-    struct WriteBack
-    {
-        FormState &to;
-        const FormState &from;
-        ~WriteBack()
-        {
-            to.Empresa = from.Empresa;
-            to.EmpresasCabecalho = from.EmpresasCabecalho;
-            to.vFiltraLinhaProduto = from.vFiltraLinhaProduto;
-            to.LinhaProdutoCabecalho = from.LinhaProdutoCabecalho;
-            to.TabelaPreco = from.TabelaPreco;
-            to.TabelaPrecoCabecalho = from.TabelaPrecoCabecalho;
-        }
-    } writeBack{state, m_state};
-
-    checkPanel(ui);
-    fillCompanies(ui);
-    fillProductLines(ui);
-    fillPriceTables(ui);
+    m_result = RunResult();
+    RunResult &r = m_result;
+    try {
+        checkPanel(ui);
+        fillCompanies(ui);
+        fillProductLines(ui);
+        fillPriceTables(ui);
+    } catch (const Refusal &) {
+        r.lists = m_state.lists;
+        return r;
+    }
+    r.lists = m_state.lists;
     // Every layout, not only the one that runs: a returns-only stand-in may
     // take its place.
-    applyHeaderTexts(layouts, m_state.EmpresasCabecalho, m_state.LinhaProdutoCabecalho,
-                     m_state.TabelaPrecoCabecalho);
+    const ListFilters &l = m_state.lists;
+    applyHeaderTexts(layouts, l.EmpresasCabecalho, l.LinhaProdutoCabecalho, l.TabelaPrecoCabecalho);
     applyPriceColumn(layouts, m_state.CkBExibiTabelaPreco);
-    const QString layout = openVariant(ui);
-    m_layout = layout;
+    const QString layout = openVariantQueries(*this);
+    if (layout.isEmpty()) {
+        r.outcome = RunResult::Outcome::NoData;
+        return r;
+    }
+    r.outcome = RunResult::Outcome::Sent;
+    r.layout = layout;
     if (print)
         output.print(layout);
     else
         output.preview(layout);
+    return m_result;
 }
 
 void SalesResultRun::checkPanel(FormUi &ui)
@@ -139,15 +134,15 @@ void SalesResultRun::checkPanel(FormUi &ui)
 void SalesResultRun::fillCompanies(FormUi &ui)
 {
     FormState &s = m_state;
-    s.EmpresasCabecalho.clear();
+    s.lists.EmpresasCabecalho.clear();
     ApagaClausulaIn(2);
-    s.empresasSelecionadas.clear();
+    s.lists.empresasSelecionadas.clear();
     if (s.dbeEmpresa.trimmed().isEmpty()) {
-        s.Empresa = 0;
-        s.EmpresasCabecalho = QStringLiteral("<Todas>");
+        s.lists.Empresa = 0;
+        s.lists.EmpresasCabecalho = QStringLiteral("<Todas>");
         return;
     }
-    s.Empresa = 1;
+    s.lists.Empresa = 1;
     const QStringList lines = nonEmptyLines(s.dbeEmpresa);
     db::Query &q = query(QStringLiteral("Q_Empresa"));
     q.close();
@@ -161,27 +156,27 @@ void SalesResultRun::fillCompanies(FormUi &ui)
                  QStringLiteral("dbeEmpresa"));
         const int codigo = int(q.fieldByName(QStringLiteral("codigo_empresa")).asInteger());
         codes << Variant(codigo).toString();
-        if (!s.EmpresasCabecalho.isEmpty())
-            s.EmpresasCabecalho += QStringLiteral(" - ");
-        s.EmpresasCabecalho += QString::number(codigo);
+        if (!s.lists.EmpresasCabecalho.isEmpty())
+            s.lists.EmpresasCabecalho += QStringLiteral(" - ");
+        s.lists.EmpresasCabecalho += QString::number(codigo);
         razaoSocial = q.fieldByName(QStringLiteral("razao_social")).asString();
     });
     // The list in one statement: thousands of codes stay one round trip.
     InsereClausulaInNumeros(2, codes);
-    s.empresasSelecionadas = codes;
+    s.lists.empresasSelecionadas = codes;
     if (codes.size() == 1)
-        s.EmpresasCabecalho = razaoSocial;
+        s.lists.EmpresasCabecalho = razaoSocial;
 }
 
 void SalesResultRun::fillProductLines(FormUi &ui)
 {
     FormState &s = m_state;
-    s.vFiltraLinhaProduto = 0;
-    s.LinhaProdutoCabecalho.clear();
+    s.lists.vFiltraLinhaProduto = 0;
+    s.lists.LinhaProdutoCabecalho.clear();
     ApagaClausulaIn(5);
-    s.linhasSelecionadas.clear();
+    s.lists.linhasSelecionadas.clear();
     if (!listed(s.dbeMemoLinhaProdutos)) {
-        s.LinhaProdutoCabecalho = QStringLiteral("<Todos>");
+        s.lists.LinhaProdutoCabecalho = QStringLiteral("<Todos>");
         return;
     }
     QStringList sequenciais;
@@ -189,7 +184,7 @@ void SalesResultRun::fillProductLines(FormUi &ui)
         if (line.trimmed().isEmpty())
             continue;
         // An unknown line is reported and left out; the filter stays on.
-        s.vFiltraLinhaProduto = 1;
+        s.lists.vFiltraLinhaProduto = 1;
         const Variant seq = BuscaCampo(QStringLiteral("ardel_ven.linha"), QStringLiteral("sequencial_linha"),
                                        QStringLiteral("codigo_linha"), QString(), Variant(line.trimmed()));
         bool ok = false;
@@ -199,27 +194,27 @@ void SalesResultRun::fillProductLines(FormUi &ui)
             continue;
         }
         sequenciais << Variant(sequencial).toString();
-        if (s.LinhaProdutoCabecalho.isEmpty())
-            s.LinhaProdutoCabecalho = line;
+        if (s.lists.LinhaProdutoCabecalho.isEmpty())
+            s.lists.LinhaProdutoCabecalho = line;
         else
-            s.LinhaProdutoCabecalho += QStringLiteral(", ") + line.trimmed();
+            s.lists.LinhaProdutoCabecalho += QStringLiteral(", ") + line.trimmed();
     }
     InsereClausulaInNumeros(5, sequenciais);
-    s.linhasSelecionadas = sequenciais;
+    s.lists.linhasSelecionadas = sequenciais;
 }
 
 void SalesResultRun::fillPriceTables(FormUi &ui)
 {
     FormState &s = m_state;
-    s.TabelaPrecoCabecalho.clear();
+    s.lists.TabelaPrecoCabecalho.clear();
     ApagaClausulaIn(4);
-    s.tabelasSelecionadas.clear();
+    s.lists.tabelasSelecionadas.clear();
     if (!listed(s.dbeTabelaPreco)) {
-        s.TabelaPreco = 0;
-        s.TabelaPrecoCabecalho = QStringLiteral("<Todas>");
+        s.lists.TabelaPreco = 0;
+        s.lists.TabelaPrecoCabecalho = QStringLiteral("<Todas>");
         return;
     }
-    s.TabelaPreco = 1;
+    s.lists.TabelaPreco = 1;
     const QStringList lines = nonEmptyLines(s.dbeTabelaPreco);
     db::Query &q = query(QStringLiteral("Q_TabelaPreco"));
     q.close();
@@ -235,14 +230,14 @@ void SalesResultRun::fillPriceTables(FormUi &ui)
                  QStringLiteral("dbeTabelaPreco"));
         tabelas << Variant(int(q.fieldByName(QStringLiteral("SEQUENCIAL_TABELA_PRECO")).asInteger())).toString();
         numero = q.fieldByName(QStringLiteral("NUMERO_TABELA")).asString();
-        if (!s.TabelaPrecoCabecalho.isEmpty())
-            s.TabelaPrecoCabecalho += QStringLiteral(" - ");
-        s.TabelaPrecoCabecalho += numero;
+        if (!s.lists.TabelaPrecoCabecalho.isEmpty())
+            s.lists.TabelaPrecoCabecalho += QStringLiteral(" - ");
+        s.lists.TabelaPrecoCabecalho += numero;
     });
     InsereClausulaInNumeros(4, tabelas);
-    s.tabelasSelecionadas = tabelas;
+    s.lists.tabelasSelecionadas = tabelas;
     if (tabelas.size() == 1)
-        s.TabelaPrecoCabecalho = numero;
+        s.lists.TabelaPrecoCabecalho = numero;
 }
 
 QString SalesResultRun::openVariant(FormUi &ui)

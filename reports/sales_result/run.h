@@ -22,6 +22,25 @@ class Query;
 
 namespace ardel::sales_result {
 
+// How a run ended, and what it rebuilt on the way.
+struct RunResult
+{
+    enum class Outcome {
+        Sent,    // the layout went to the output
+        NoData,  // nothing to print: the caller tells the user (noDataDialog)
+        Refused, // a check refused the panel; its box has been shown
+    };
+    Outcome outcome = Outcome::Refused;
+    QString layout;    // the layout sent to the output; empty otherwise
+    ListFilters lists; // as far as the run got: a refused run may leave them partly rebuilt
+};
+
+// The box the form shows for a run with nothing to print.
+inline Dialog noDataDialog()
+{
+    return standardDialog(Dialog::Kind::Information, NoDataText);
+}
+
 // Owns one query per statement of the report, on the form's connection, and
 // serves the layouts' band handlers while a layout prints.
 class SalesResultRun final : public QuerySet
@@ -32,36 +51,33 @@ public:
     SalesResultRun(const SalesResultRun &) = delete;
     SalesResultRun &operator=(const SalesResultRun &) = delete;
 
-    // One run over state; print sends the layout to the printer, otherwise
-    // to the preview. A failed check shows its box through ui (focusing the
-    // field it names) and throws SilentAbort; database errors propagate as
-    // DbError, a layout that lacks a component the run writes as
-    // std::logic_error. In every case state gets the run's values (Empresa,
-    // vFiltraLinhaProduto, TabelaPreco and the three header texts) as far
-    // as the run got. Queries opened stay open until the next run.
-    void execute(FormState &state, bool print, FormUi &ui, LayoutSet &layouts, ReportOutput &output);
+    // One run over state, opening and reading as opening() asks; print
+    // sends the layout to the printer, otherwise to the preview. A failed
+    // check shows its box through ui (focusing the field it names) and ends
+    // the run Refused; a box that ui does not return from ends it too.
+    // Database errors propagate as DbError, a layout that lacks a component
+    // the run writes as std::logic_error. Queries opened stay open until
+    // the next run.
+    RunResult execute(const FormState &state, bool print, FormUi &ui, LayoutSet &layouts, ReportOutput &output);
 
-    // What the next runs open beside the variant's main statement (Print
-    // unless set: a file export wants only the statement it writes).
-    void setOpening(Opening opening) { m_opening = opening; }
-
+    // The last run's result, as far as it got (set before the output is
+    // called: a preview may ask for it); Refused before the first run.
+    const RunResult &result() const { return m_result; }
     // The layout the last run handed to the output; empty before the first
     // run and after a run that stopped.
-    QString chosenLayout() const { return m_layout; }
+    QString chosenLayout() const { return m_result.layout; }
 
     // state() is the state of the last run, its run values included;
-    // query() and AbrirConsulta come from QuerySet.
+    // query(), AbrirConsulta and setOpening come from QuerySet.
 
 private:
     void checkPanel(FormUi &ui);
     void fillCompanies(FormUi &ui);
     void fillProductLines(FormUi &ui);
     void fillPriceTables(FormUi &ui);
-    QString openVariant(FormUi &ui);
 
     FormState &m_state = QuerySet::state();
-    QString m_layout;
-    Opening m_opening = Opening::Print;
+    RunResult m_result;
 };
 
 } // namespace ardel::sales_result

@@ -218,7 +218,7 @@ void SalesLayouts::installAnalytic(re::Report &r)
         // Printed again for the same date: the values are in place.
         if (data == m_dataDevolucao)
             return;
-        if (relatorio.forwardOnly()) {
+        if (m_ctx.opening().streams()) {
             // Streamed sales: only the day's returns are held at a time.
             m_ctx.AbrirConsulta(devolucoes, data, data);
         } else {

@@ -40,8 +40,8 @@ public:
 
     // Per-run state of the handlers; both are reset when a run starts.
     // The billing date the returns were last restricted to (invalid: none):
-    // filtered out of the period's Q_Devolucoes, or, when Q_Relatorio reads
-    // forward-only, opened for that day alone.
+    // filtered out of the period's Q_Devolucoes, or, when the run streams
+    // Q_Relatorio, opened for that day alone.
     QDate DataDevolucao() const { return m_dataDevolucao; }
     // The period's returns and net totals have been opened in this run.
     bool AbriuResumos() const { return m_abriuResumos; }

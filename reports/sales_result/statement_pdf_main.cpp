@@ -53,9 +53,7 @@ int main(int argc, char **argv)
     cli.process(app);
     QTextStream err(stderr), std(stdout);
 
-    const QStringList variants{QStringLiteral("analitico"), QStringLiteral("sintetico"),
-                               QStringLiteral("cliente"), QStringLiteral("resumo")};
-    const int tipo = int(variants.indexOf(cli.value(variant).toLower()));
+    const int tipo = int(VariantNames.indexOf(cli.value(variant).toLower()));
     const QString fmt = QStringLiteral("dd/MM/yyyy");
     const QDate first = QDate::fromString(cli.value(from), fmt), last = QDate::fromString(cli.value(to), fmt);
     const int lingua = cli.value(language).toInt();
@@ -90,14 +88,14 @@ int main(int argc, char **argv)
         s.rgConverterPara = 0;
         s.edtDataCotacao = rateDate;
         s.edtDataCotacaoText = rateDate.toString(fmt);
-        s.EmpresasCabecalho = QStringLiteral("<Todas>");
-        s.LinhaProdutoCabecalho = QStringLiteral("<Todos>");
-        s.TabelaPrecoCabecalho = QStringLiteral("<Todas>");
+        s.lists.EmpresasCabecalho = QStringLiteral("<Todas>");
+        s.lists.LinhaProdutoCabecalho = QStringLiteral("<Todos>");
+        s.lists.TabelaPrecoCabecalho = QStringLiteral("<Todas>");
 
         QuerySet queries(s);
         // The analytic rows of a long period stream, as the batch run reads them.
         if (tipo == 0)
-            queries.query(layoutQuery(variantLayout(tipo))).setForwardOnly(true);
+            queries.setOpening({Opening::Print, 1000});
         SalesLayouts layouts(queries);
         const QString name = prepareRun(queries, layouts);
         const QString file = QFileInfo(cli.value(out)).absoluteFilePath();

@@ -434,13 +434,8 @@ void BatchTest::windowAndBatchPrintOneNumberFormat()
 
     ardel::LangDispatcher dispatcher;
     dispatcher.setActiveLanguage(language);
-    // The layouts proper, as the module gives them to the form.
+    // The form loads the layouts proper itself.
     using Form = ardel::TF_RDemonstrativoResultadoVendaFaturamento;
-    Form::setLayoutFactory([](RunContext &run) { return std::make_unique<SalesLayouts>(run); });
-    struct Reset
-    {
-        ~Reset() { Form::setLayoutFactory({}); }
-    } reset;
     Form form;
     form.setLangDispatcher(&dispatcher);
     form.show();

@@ -138,9 +138,9 @@ inline ardel::sales_result::FormState periodState(int variant, QDate from, QDate
     st.txtFiltrarMoeda = QStringLiteral("Real");
     st.rdjVendas = 0;
     st.ckbQuebraMotivoDevolucao = true;
-    st.EmpresasCabecalho = QStringLiteral("<Todas>");
-    st.LinhaProdutoCabecalho = QStringLiteral("<Todos>");
-    st.TabelaPrecoCabecalho = QStringLiteral("<Todas>");
+    st.lists.EmpresasCabecalho = QStringLiteral("<Todas>");
+    st.lists.LinhaProdutoCabecalho = QStringLiteral("<Todos>");
+    st.lists.TabelaPrecoCabecalho = QStringLiteral("<Todas>");
     return st;
 }
 

@@ -514,6 +514,23 @@ insert into ardel_ven.item_pedido (sequencial_item_pedido, sequencial_pedido, se
         QVERIFY(!f.form.actionRunning());
     }
 
+    // A period without notes: the run says so by its outcome, and the form
+    // tells the user.
+    void noDataIsTheRunsOutcomeTheFormShows()
+    {
+        Shown f;
+        f.march();
+        f.form.cxDataInicial->setDate(QDate(2030, 1, 1));
+        f.form.cxDataFinal->setDate(QDate(2030, 1, 31));
+        Boxes b;
+        QTest::mouseClick(f.form.B_Visualiza, Qt::LeftButton);
+        QCOMPARE(f.form.run().result().outcome, RunResult::Outcome::NoData);
+        QCOMPARE(b.seen, QStringList({s("I|Information|") + NoDataText}));
+        QVERIFY(f.output.calls.isEmpty());
+        QVERIFY(f.form.run().chosenLayout().isEmpty());
+        QVERIFY(!f.form.actionRunning());
+    }
+
     void lookupPutsTheCodeInItsFieldAndChecksIt()
     {
         Shown f;
@@ -556,7 +573,7 @@ insert into ardel_ven.item_pedido (sequencial_item_pedido, sequencial_pedido, se
         QTest::mouseClick(f.form.btnMatriz, Qt::LeftButton);
         QCOMPARE(f.form.edtMatriz->value(), 100.0);
         QCOMPARE(f.form.txtMatriz->text(), s("ENTIDADE UM"));
-        QCOMPARE(f.form.cnpjMatriz, s("M1"));
+        QCOMPARE(f.form.kept().cnpjMatriz, s("M1"));
         QCOMPARE(f.form.dbeCliente->text(), QString());
         QCOMPARE(f.form.lblCliente->text(), s("< Todos >"));
 
@@ -575,7 +592,7 @@ insert into ardel_ven.item_pedido (sequencial_item_pedido, sequencial_pedido, se
         f.form.edtMatriz->setText(s("0"));
         f.form.dbeCliente->setFocus();
         QCOMPARE(f.form.txtMatriz->text(), s("<Todos>"));
-        QCOMPARE(f.form.cnpjMatriz, QString());
+        QCOMPARE(f.form.kept().cnpjMatriz, QString());
         inDialog(F_PesquisaGlobal5, [&] {
             clients = gridColumn(F_PesquisaGlobal5->grade(), 0);
             F_PesquisaGlobal5->B_Cancela->click();
@@ -598,7 +615,7 @@ insert into ardel_ven.item_pedido (sequencial_item_pedido, sequencial_pedido, se
         QCOMPARE(memoWhileListing, QString()); // the "0" goes first
         QCOMPARE(f.form.dbeMemoLinhaProdutos->toPlainText(), s("10"));
         QCOMPARE(f.form.lblLinha->text(), QString());
-        QCOMPARE(f.form.vLinhaProdutos, s("10"));
+        QCOMPARE(f.form.kept().vLinhaProdutos, s("10"));
 
         inDialog(F_PesquisaGlobal5, [&] {
             lines = gridColumn(F_PesquisaGlobal5->grade(), 0);
@@ -607,7 +624,7 @@ insert into ardel_ven.item_pedido (sequencial_item_pedido, sequencial_pedido, se
         QTest::mouseClick(f.form.B_Linha, Qt::LeftButton);
         QCOMPARE(lines, QStringList({"L1", "L2", "L3"}));
         QCOMPARE(f.form.dbeMemoLinhaProdutos->toPlainText(), s("10\nL2"));
-        QCOMPARE(f.form.vLinhaProdutos, s("10, L2"));
+        QCOMPARE(f.form.kept().vLinhaProdutos, s("10, L2"));
 
         QStringList products;
         inDialog(F_PesquisaGlobal5, [&] {
@@ -695,10 +712,10 @@ insert into ardel_ven.item_pedido (sequencial_item_pedido, sequencial_pedido, se
         QCOMPARE(f.output.calls, QStringList({"print PPR_ResultadoVenda", "print PPR_ResultadoVenda",
                                               "preview PPR_ResultadoVenda"}));
         // The form keeps the run's values.
-        QCOMPARE(f.form.EmpresasCabecalho, s("( 05) EMPRESA CINCO"));
-        QCOMPARE(f.form.Empresa, 1);
-        QCOMPARE(f.form.LinhaProdutoCabecalho, s("<Todos>"));
-        QCOMPARE(f.form.TabelaPrecoCabecalho, s("<Todas>"));
+        QCOMPARE(f.form.kept().lists.EmpresasCabecalho, s("( 05) EMPRESA CINCO"));
+        QCOMPARE(f.form.kept().lists.Empresa, 1);
+        QCOMPARE(f.form.kept().lists.LinhaProdutoCabecalho, s("<Todos>"));
+        QCOMPARE(f.form.kept().lists.TabelaPrecoCabecalho, s("<Todas>"));
     }
 
     // The form's own output: a modal preview owned by the form, released

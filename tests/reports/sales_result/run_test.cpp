@@ -4,12 +4,11 @@
 #include "tests/reports/sales_result/fixture.h"
 
 #include "printing/engine/report.h"
-#include "reports/sales_result/blank_layouts.h"
+#include "tests/reports/sales_result/blank_layouts.h"
 #include "reports/sales_result/lookups.h"
-#include "reports/sales_result/panel_checks.h"
+#include "reports/sales_result/panel_model.h"
 #include "reports/sales_result/run.h"
 #include "session/db/query.h"
-#include "session/guard.h"
 #include "session/routines.h"
 
 #include <QTest>
@@ -117,23 +116,23 @@ struct RecordingOutput : ReportOutput
     void print(const QString &layout) override { calls << s("print ") + layout; }
 };
 
-// One run; true when it went through to the output.
+// One run; true when it went through to the output. The no-data box is
+// shown as the form shows it, from the run's outcome.
 struct Runner
 {
     SalesResultRun run;
     BlankLayouts layouts;
     RecordingUi ui;
     RecordingOutput output;
+    RunResult result;
 
-    bool operator()(FormState &f, bool print = false)
+    bool operator()(const FormState &f, bool print = false)
     {
         ui = RecordingUi();
-        try {
-            run.execute(f, print, ui, layouts, output);
-        } catch (const ardel::SilentAbort &) {
-            return false;
-        }
-        return true;
+        result = run.execute(f, print, ui, layouts, output);
+        if (result.outcome == RunResult::Outcome::NoData)
+            ui.show(noDataDialog());
+        return result.outcome == RunResult::Outcome::Sent;
     }
     QString caption(const char *layout, const char *component)
     {
@@ -316,6 +315,140 @@ private slots:
         QCOMPARE(r.box->text, s("Este \"RUC\" não pertence a uma matriz!"));
     }
 
+    // ---- the panel model ----------------------------------------------------
+
+    // A field left through the panel model: what its check writes into the
+    // panel's state, the same for the form and the batch.
+    void leaveFieldWritesIntoState_data()
+    {
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<QString>("input");
+        QTest::addColumn<bool>("box");
+        QTest::addColumn<QString>("changed"); // name=value;... of what the leave changed
+
+        QTest::newRow("agent: its label is the form's alone") << "dbeAgente" << "10" << false << "";
+        QTest::newRow("unknown agent keeps its code") << "dbeAgente" << "99" << true << "";
+        QTest::newRow("head office") << "edtMatriz" << "100" << false << "txtMatriz=ENTIDADE UM;cnpjMatriz=M1";
+        QTest::newRow("a branch empties the head office")
+            << "edtMatriz" << "101" << true << "edtMatriz=0;edtMatrizText=;txtMatriz=;cnpjMatriz=";
+        QTest::newRow("client type by its sequence") << "edtTipoCliente" << "12" << false
+                                                     << "vSequencialTipoCliente=2";
+        QTest::newRow("unknown client type back to 0") << "edtTipoCliente" << "99" << true
+                                                       << "edtTipoCliente=0;vSequencialTipoCliente=0";
+        QTest::newRow("unknown region back to 0") << "edtRegiaoVendas" << "9" << true << "edtRegiaoVendas=0";
+        QTest::newRow("emptied lines get 0") << "dbeMemoLinhaProdutos" << " \n" << false
+                                             << "dbeMemoLinhaProdutos=0;vLinhaProdutos=0";
+        QTest::newRow("lines joined") << "dbeMemoLinhaProdutos" << "12\n 15 \n\n" << false
+                                      << "vLinhaProdutos=12, 15";
+        QTest::newRow("emptied price tables get 0") << "dbeTabelaPreco" << "" << false << "dbeTabelaPreco=0";
+        QTest::newRow("currency") << "edtFiltrarMoeda" << "2" << false << "txtFiltrarMoeda=Dólar";
+        QTest::newRow("target currency and today's quotation")
+            << "edtConverterPara" << "2" << false << "txtConverterPara=Dólar;edtValorCotacao=5";
+    }
+
+    void leaveFieldWritesIntoState()
+    {
+        QFETCH(QString, control);
+        QFETCH(QString, input);
+        QFETCH(bool, box);
+        QFETCH(QString, changed);
+        auto values = [](const FormState &f) {
+            return QList<std::pair<const char *, QString>>{
+                {"dbeAgente", codeText(f.dbeAgente)},
+                {"edtMatriz", codeText(f.edtMatriz)},
+                {"edtMatrizText", f.edtMatrizText},
+                {"txtMatriz", f.txtMatriz},
+                {"cnpjMatriz", f.cnpjMatriz},
+                {"edtRegiaoVendas", codeText(f.edtRegiaoVendas)},
+                {"edtTipoCliente", codeText(f.edtTipoCliente)},
+                {"vSequencialTipoCliente", codeText(f.vSequencialTipoCliente)},
+                {"dbeMemoLinhaProdutos", f.dbeMemoLinhaProdutos},
+                {"vLinhaProdutos", f.vLinhaProdutos},
+                {"dbeTabelaPreco", f.dbeTabelaPreco},
+                {"txtFiltrarMoeda", f.txtFiltrarMoeda},
+                {"txtConverterPara", f.txtConverterPara},
+                {"edtValorCotacao", codeText(f.edtValorCotacao)},
+            };
+        };
+        FormState f;
+        // Whatever a leave may change starts apart from what it writes.
+        f.txtMatriz = s("?");
+        f.cnpjMatriz = s("?");
+        f.vSequencialTipoCliente = 7;
+        f.vLinhaProdutos = s("?");
+        f.txtFiltrarMoeda = s("?");
+        f.txtConverterPara = s("?");
+        if (control.startsWith(s("dbeMemo")))
+            f.dbeMemoLinhaProdutos = input;
+        else if (control == s("dbeTabelaPreco"))
+            f.dbeTabelaPreco = input;
+        else if (control == s("dbeAgente"))
+            f.dbeAgente = input.toDouble();
+        else if (control == s("edtMatriz")) {
+            f.edtMatriz = input.toDouble();
+            f.edtMatrizText = input;
+        } else if (control == s("edtTipoCliente"))
+            f.edtTipoCliente = input.toDouble();
+        else if (control == s("edtRegiaoVendas"))
+            f.edtRegiaoVendas = input.toDouble();
+        else if (control == s("edtFiltrarMoeda"))
+            f.edtFiltrarMoeda = input.toDouble();
+        else
+            f.edtConverterPara = input.toDouble();
+        const auto before = values(f);
+        const Leave r = leaveField(f, control, s("CNPJ"));
+        QCOMPARE(bool(r.box), box);
+        QStringList got;
+        const auto after = values(f);
+        for (qsizetype i = 0; i < after.size(); ++i)
+            if (after[i].second != before[i].second)
+                got << QString::fromLatin1(after[i].first) + u'=' + after[i].second;
+        QCOMPARE(got.join(u';'), changed);
+        QVERIFY_THROWS_EXCEPTION(std::invalid_argument, leaveField(f, s("rdgTipoRel"), s("CNPJ")));
+    }
+
+    // Every field left in tab order, as a user tabbing through the panel:
+    // the first box ends it; the currency field of the chosen mode comes last.
+    void leaveAllStopsAtTheFirstBox()
+    {
+        FormState f = shownPanel();
+        QCOMPARE(f.dbeMemoLinhaProdutos, s("0"));
+        QCOMPARE(f.dbeTabelaPreco, s("0"));
+        QCOMPARE(f.rgMoeda, 0);
+        QCOMPARE(f.edtFiltrarMoeda, moedaNacional());
+        QVERIFY(f.cxDataInicial.isValid());
+        QCOMPARE(f.cxDataFinal, f.cxDataInicial);
+        QCOMPARE(f.cxDataInicialText, f.cxDataInicial.toString(DateFormat));
+        QCOMPARE(checkedFields(f).first(), s("dbeEmpresa"));
+        QCOMPARE(checkedFields(f).last(), s("edtFiltrarMoeda"));
+        QVERIFY(!checkedFields(f).contains(s("edtConverterPara")));
+
+        f.dbeAlmoxarifado = 1;
+        f.edtMatriz = 100;
+        f.edtTipoCliente = 12;
+        QVERIFY(!leaveAll(f, s("CNPJ")));
+        QCOMPARE(f.cnpjMatriz, s("M1"));
+        QCOMPARE(f.vSequencialTipoCliente, 2.0);
+
+        // An unknown agent comes before a warehouse of 0 and a wrong region.
+        f.dbeAgente = 99;
+        f.dbeAlmoxarifado = 0;
+        f.edtRegiaoVendas = 9;
+        QCOMPARE(leaveAll(f, s("CNPJ"))->text, s("O agente informado não foi encontrado!"));
+        QCOMPARE(f.edtRegiaoVendas, 9.0);
+        f.dbeAgente = 10;
+        QCOMPARE(leaveAll(f, s("CNPJ"))->text, s("Informe o Almoxarifado de Custo!"));
+
+        // Converting: the target currency is left, and fills in its quotation.
+        f.dbeAlmoxarifado = 1;
+        f.edtRegiaoVendas = 0;
+        f.rgMoeda = 1;
+        f.edtConverterPara = 2;
+        QCOMPARE(checkedFields(f).last(), s("edtConverterPara"));
+        QVERIFY(!leaveAll(f, s("CNPJ")));
+        QCOMPARE(f.edtValorCotacao, 5.0);
+    }
+
     // ---- lookups' statements ---------------------------------------------
 
     void companySearchListsPermittedCompanies()
@@ -412,6 +545,7 @@ private slots:
             std::function<void()> apply;
             QList<Dialog> dialogs;
             QString focus;
+            RunResult::Outcome outcome = RunResult::Outcome::Refused;
         };
         const Dialog almox{Dialog::Kind::Warning, s("Atenção"), s("Almoxarifado de Custo Inválido!")};
         const Dialog moeda = information("ATENÇÃO! Moeda não informado corretamente!");
@@ -453,7 +587,8 @@ private slots:
             {"a cancelled price table", [&] { f.dbeEmpresa = s("5\n7"); },
              {warning("Campo Inválido: abc"), error("Tabela de Preço ( T3 ) não cadastrada!")}, s("dbeTabelaPreco")},
             {"nothing to print", [&] { f.dbeTabelaPreco = s("T1"); },
-             {warning("Campo Inválido: abc"), information("Não há dados para a Impressão do Relatório!")}, {}},
+             {warning("Campo Inválido: abc"), information("Não há dados para a Impressão do Relatório!")}, {},
+             RunResult::Outcome::NoData},
         };
         for (const Step &step : steps) {
             step.apply();
@@ -463,11 +598,17 @@ private slots:
             QCOMPARE(run.ui.focused.join(u','), step.focus);
             QVERIFY(run.output.calls.isEmpty());
             QVERIFY(run.run.chosenLayout().isEmpty());
+            QCOMPARE(run.result.outcome, step.outcome);
         }
+
         // A company 0 is named too.
         f.dbeEmpresa = s("0");
         QVERIFY(!run(f));
         QCOMPARE(describe(run.ui.dialogs), describe({error("Empresa (0) não cadastrada!")}));
+        // Stopped inside the companies: their list is on, its header not yet written.
+        QCOMPARE(run.result.outcome, RunResult::Outcome::Refused);
+        QCOMPARE(run.result.lists.Empresa, 1);
+        QCOMPARE(run.result.lists.EmpresasCabecalho, QString());
     }
 
     void inListsAfterARun()
@@ -480,10 +621,10 @@ private slots:
         f.dbeTabelaPreco = s("T1\nT2");
         run(f); // the lines filter the sale out: the lists are filled before
         QCOMPARE(clausulaIn(), QStringList({"2:5", "2:7", "4:1", "4:2", "5:2", "5:10"}));
-        QCOMPARE(f.Empresa, 1);
-        QCOMPARE(f.vFiltraLinhaProduto, 1);
-        QCOMPARE(f.TabelaPreco, 1);
-        QCOMPARE(run.run.state().Empresa, 1);
+        QCOMPARE(run.result.lists.Empresa, 1);
+        QCOMPARE(run.result.lists.vFiltraLinhaProduto, 1);
+        QCOMPARE(run.result.lists.TabelaPreco, 1);
+        QCOMPARE(run.run.state().lists.Empresa, 1);
 
         // Empty lists switch the filters off and replace the rows.
         f.dbeEmpresa.clear();
@@ -491,9 +632,9 @@ private slots:
         f.dbeTabelaPreco = s(" ");
         QVERIFY(run(f));
         QCOMPARE(clausulaIn(), QStringList());
-        QCOMPARE(f.Empresa, 0);
-        QCOMPARE(f.vFiltraLinhaProduto, 0);
-        QCOMPARE(f.TabelaPreco, 0);
+        QCOMPARE(run.result.lists.Empresa, 0);
+        QCOMPARE(run.result.lists.vFiltraLinhaProduto, 0);
+        QCOMPARE(run.result.lists.TabelaPreco, 0);
     }
 
     void headerTexts_data()
@@ -535,9 +676,9 @@ private slots:
             if (d.kind == Dialog::Kind::Warning)
                 shown << d.text;
         QCOMPARE(shown, warnings);
-        QCOMPARE(f.EmpresasCabecalho, empresasHeader);
-        QCOMPARE(f.LinhaProdutoCabecalho, linhasHeader);
-        QCOMPARE(f.TabelaPrecoCabecalho, tabelasHeader);
+        QCOMPARE(run.result.lists.EmpresasCabecalho, empresasHeader);
+        QCOMPARE(run.result.lists.LinhaProdutoCabecalho, linhasHeader);
+        QCOMPARE(run.result.lists.TabelaPrecoCabecalho, tabelasHeader);
         // Written into all seven layouts, whichever runs.
         for (const auto &l : empresaLabels)
             QCOMPARE(run.caption(l.layout, l.component), empresasHeader);
@@ -597,6 +738,8 @@ private slots:
         for (int i = 0; i < 2; ++i) {
             const bool ran = run(f, i == 1);
             QCOMPARE(ran, !layout.isEmpty());
+            QCOMPARE(run.result.outcome, layout.isEmpty() ? RunResult::Outcome::NoData : RunResult::Outcome::Sent);
+            QCOMPARE(run.result.layout, layout);
             QCOMPARE(run.run.chosenLayout(), layout);
             // The placeholder rows are there and still do not count as sales.
             if (variant == 0 && !vendas && devolucoes && situacao == QLatin1String("N"))
@@ -679,9 +822,7 @@ private slots:
         QFETCH(QStringList, opened);
         notes(*m_db, vendas, true);
         Runner run;
-        run.run.setOpening(mainOnly ? Opening::MainOnly : Opening::Print);
-        if (streamed)
-            run.run.query(layoutQuery(variantLayout(variant))).setForwardOnly(true, 2);
+        run.run.setOpening({mainOnly ? Opening::MainOnly : Opening::Print, streamed ? 2 : 0});
         FormState f = plainState();
         f.rdgTipoRel = variant;
         QVERIFY(run(f));

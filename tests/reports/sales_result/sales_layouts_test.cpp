@@ -878,7 +878,7 @@ void SalesLayoutsTest::streamedSalesPrintTheSameWords()
     auto words = [&](bool streamed, const QString &name) {
         QuerySet queries(analyticState());
         if (streamed)
-            queries.query(s("Q_Relatorio")).setForwardOnly(true, 3);
+            queries.setOpening({Opening::Print, 3});
         SalesLayouts layouts(queries);
         QString layout;
         const pdfwords::Doc doc = print(queries, layouts, name, &layout);
@@ -934,7 +934,7 @@ void SalesLayoutsTest::returnsOnlyDayPrintsItsPlaceholderAlone()
     auto run = [&](bool streamed, const QString &name) {
         QuerySet queries(st);
         if (streamed)
-            queries.query(s("Q_Relatorio")).setForwardOnly(true, 2);
+            queries.setOpening({Opening::Print, 2});
         SalesLayouts layouts(queries);
         QString layout;
         const pdfwords::Doc doc = print(queries, layouts, name, &layout);

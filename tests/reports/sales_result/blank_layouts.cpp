@@ -1,4 +1,4 @@
-#include "reports/sales_result/blank_layouts.h"
+#include "tests/reports/sales_result/blank_layouts.h"
 
 #include "printing/engine/report.h"
 

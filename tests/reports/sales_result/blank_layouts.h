@@ -8,8 +8,8 @@
 namespace ardel::sales_result {
 
 // The seven layouts as bare pages: each holds only the components the run
-// captions and prints its name and heading texts. The form uses them until
-// it is given the report layouts proper (see the form's layout factory).
+// captions and prints its name and heading texts. Runs under test write
+// into them without loading the layout files.
 class BlankLayouts final : public LayoutSet
 {
 public:
