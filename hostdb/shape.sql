@@ -5,7 +5,9 @@
 --   psql -d <db> -v empresa=1 -v mes=2026-01-01 -f hostdb/shape.sql
 -- A line is what the analytic statement prints as one: one product of one
 -- note for one client, agent and day. Its margin is (net sale - cost) over
--- the gross sale, as the statements compute it.
+-- the gross sale, as the statements compute it. The lines, "Total Geral:"
+-- and the returns match the printed statement; "Total Líquido:" comes within
+-- a few tenths of a point (the statement rounds each return line).
 
 \set ON_ERROR_STOP 1
 \if :{?empresa} \else \set empresa 1 \endif
@@ -89,10 +91,11 @@ select round(sum(bruta) filter (where operacao_categoria in ('V', 'R')), 2) as "
            as "bonus items shown nowhere"
   from shape_item;
 
--- The by-client statement's "Total Geral:": sales less what is set against them.
-select round(100 * ((s.liquida - d.liquida) - (s.custo - d.custo)) / nullif(s.bruta - d.bruta, 0), 2)
-           as "total margin % (returns and bonuses set against)",
-       round(100 * (s.liquida - s.custo) / nullif(s.bruta, 0), 2) as "sales margin %"
+-- The statements' "Total Geral:" (the sales) and "Total Líquido:" (less the
+-- returns and bonuses set against them).
+select round(100 * (s.liquida - s.custo) / nullif(s.bruta, 0), 2) as "Total Geral margin %",
+       round(100 * ((s.liquida - d.liquida) - (s.custo - d.custo)) / nullif(s.bruta - d.bruta, 0), 2)
+           as "Total Líquido margin %"
   from (select sum(bruta) as bruta, sum(liquida) as liquida, sum(custo) as custo from shape_linha) s,
        (select coalesce(sum(bruta), 0) as bruta, coalesce(sum(liquida), 0) as liquida, coalesce(sum(custo), 0) as custo
           from shape_deducao) d;
