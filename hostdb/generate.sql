@@ -193,7 +193,9 @@ select pr,
             when pr % 7 in (3, 4) then 'UN'
             when pr = 5 or pr % 7 = 5 then 'CX'
        end as unidade,
-       5 + pg_temp.p(pr, 11, 7500) / 100.0 as preco,          -- per unit measure, in R$
+       -- List price in R$ per unit measure: per kg for KG and bulk products,
+       -- per unit or box otherwise; costs below are in the same unit.
+       5 + pg_temp.p(pr, 11, 7500) / 100.0 as preco,
        case when pr % 5 = 0 then 0.05 else 0 end as ipi
   from generate_series(1, 200) pr;
 
@@ -212,12 +214,18 @@ insert into ardel_mat.almoxarifado (codigo_almoxarifado, nome, ativo) values
     (2, 'DEPÓSITO FILIAL', 1),
     (3, 'ALMOXARIFADO DESATIVADO', 0);
 
--- Monthly average costs; every fourth product has none before March.
+-- Monthly average costs in national currency per unit measure, as the
+-- statements multiply them by the weight or the units: 45 % to 57 % of the
+-- list price for each product, company and warehouse, creeping up a little
+-- each month. After taxes and commission that leaves most sales lines a
+-- margin between 5 % and 35 %. Four products (every fiftieth) are new in
+-- March and have no cost before it: their January and February lines cost 0.
 insert into ardel_mat.custo_medio (codigo_empresa, codigo_almoxarifado, sequencial_produto, data, custo_medio_composto)
 select e, a, g.seq, make_date(2026, m, 1),
-       round(g.preco * (0.55 + pg_temp.p(g.pr * 1000 + e * 100 + a * 20 + m, 41, 200) / 1000.0), 4)
+       round(g.preco * (0.45 + pg_temp.p(g.pr * 1000 + e * 100 + a * 20, 41, 120) / 1000.0
+                        + m * 0.002 + pg_temp.p(g.pr * 1000 + e * 100 + a * 20 + m, 42, 20) / 1000.0), 4)
   from gen_produto g, generate_series(1, 4) e, generate_series(1, 3) a, generate_series(1, 12) m
- where g.pr % 4 <> 0 or m >= 3;
+ where g.pr % 50 <> 0 or m >= 3;
 
 insert into ardel_ven.categoria_pedido (sequencial_categoria_pedido, descricao, nota_complemento, ativa) values
     (1, 'VENDA NORMAL', 0, 1),
@@ -251,8 +259,8 @@ insert into ardel_ven.motivo_devolucao_venda (codigo_motivo_devolucao_venda, des
 
 create temp table gen_caso (j, f_op, f_moeda, f_categoria, f_situacao, f_sem_cliente, f_sem_agente,
                             f_motivo, f_tabela, f_empresa, f_dia, f_hora) as values
-    ( 1, 'V', 2, 1, 'N', false, false, null::int, 1, 1, null::date, null::interval),
-    ( 2, 'V', 3, 1, 'N', false, false, null, 2, 2, null, null),
+    ( 1, 'V', 2, 1, 'N', false, false, null::int, 1, 1, date '2026-03-02', null::interval),
+    ( 2, 'V', 3, 1, 'N', false, false, null, 2, 2, date '2026-03-03', null),
     ( 3, 'V', 1, 4, 'N', false, false, null, 1, 1, null, null),     -- complementary note
     ( 4, 'V', 1, 1, 'C', false, false, null, 1, 1, null, null),     -- cancelled
     ( 5, 'V', 1, 1, 'R', false, false, null, 1, 2, null, null),     -- returned
@@ -261,19 +269,20 @@ create temp table gen_caso (j, f_op, f_moeda, f_categoria, f_situacao, f_sem_cli
     ( 8, 'D', 1, 1, 'N', false, false, 4,    1, 1, null, null),     -- weight-only reason
     ( 9, 'D', 1, 1, 'N', false, false, 1,    1, 1, null, null),
     (10, 'D', 1, 1, 'N', false, false, null, 2, 2, null, null),     -- return without reason
-    (11, 'B', 1, 1, 'N', false, false, null, 1, 1, null, null),     -- bonus
+    (11, 'B', 1, 1, 'N', false, false, null, 1, 1, null, null),     -- bonus (with order and client)
     (12, 'R', 1, 1, 'N', false, false, null, 4, 1, null, null),     -- transfer
     (13, 'V', 1, 1, 'N', false, false, null, 6, 1, null, null),     -- cancelled price table
     (14, 'V', 1, 1, 'N', false, false, null, 1, 4, null, null),     -- company not permitted
     (15, 'V', 1, 1, 'N', false, false, null, 5, 1, date '2026-01-30', interval '23:59:59'),
     (16, 'V', 1, 5, 'N', false, false, null, 1, 1, null, null),     -- inactive order category
-    (17, 'V', 2, 3, 'N', false, false, null, 4, 3, null, null),
-    (18, 'D', 2, 1, 'N', false, false, 2,    4, 3, null, null),
+    (17, 'V', 2, 3, 'N', false, false, null, 4, 3, date '2026-04-06', null),
+    (18, 'D', 2, 1, 'N', false, false, 2,    4, 3, date '2026-04-07', null),
     (19, 'D', 1, 1, 'N', false, false, 3,    1, 1, date '2026-01-04', null),  -- Sunday: only returns
     (20, 'B', 1, 1, 'N', false, false, null, 1, 1, date '2026-01-11', null),  -- Sunday: only bonus
     (21, 'V', 1, 1, 'N', false, false, null, 1, 1, date '2026-01-02', interval '00:00:00'),
     (22, 'V', 1, 1, 'N', false, false, null, 2, 2, date '2026-12-31', interval '23:59:59'),
-    (23, 'O', 1, 1, 'N', false, false, null, 1, 1, null, null);     -- other outputs: in no report
+    (23, 'O', 1, 1, 'N', false, false, null, 1, 1, null, null),     -- other outputs: in no report
+    (24, 'B', 1, 1, 'N', false, false, null, 1, 1, null, null);     -- bonus without order: in no statement
 
 -- Items per note: 1 to 7, about 4 on average.
 create temp table gen_nota as
@@ -296,28 +305,40 @@ with d as (
            pg_temp.p(n.j, 4, 100) as r_emp
       from gen_nota n left join gen_caso c using (j)
 ), o as (
-    -- Sundays have only bonuses and returns.
+    -- Sundays have only bonuses and returns, and few of them: most notes
+    -- drawn on a Sunday go to the Saturday before. Returns and bonuses stay
+    -- a few per cent of the sales, as a distributor sees them.
     select d.*,
-           coalesce(d.f_op, case when extract(isodow from d.dia_sorteado) = 7
-                                 then case when r_op < 40 then 'B' else 'D' end
-                                 when r_op < 78 then 'V' when r_op < 84 then 'R'
-                                 when r_op < 89 then 'B' when r_op < 99 then 'D' else 'O' end) as op
-      from d
+           coalesce(d.f_op, case when extract(isodow from d.dia_sorteado) = 7 and r_op < 20
+                                 then case when r_op < 6 then 'B' else 'D' end
+                                 else case when r_semana < 88 then 'V' when r_semana < 93 then 'R'
+                                           when r_semana < 95 then 'B' when r_semana < 98 then 'D' else 'O' end
+                            end) as op
+      from (select d.*, case when extract(isodow from d.dia_sorteado) = 7 then pg_temp.p(d.j, 23, 100)
+                             else d.r_op end as r_semana
+              from d) d
 )
 select j, n_itens, antes, op,
-       coalesce(f_dia, case when op in ('B', 'D') or extract(isodow from dia_sorteado) < 7
+       coalesce(f_dia, case when extract(isodow from dia_sorteado) < 7
+                              or op in ('B', 'D') and (f_op is not null or r_op < 20)
                             then dia_sorteado else dia_sorteado - 1 end) as dia,
        coalesce(f_empresa, case when r_emp < 40 then 1 when r_emp < 70 then 2 when r_emp < 90 then 3 else 4 end) as empresa,
-       coalesce(f_moeda, case when pg_temp.p(j, 5, 100) < 85 then 1 when pg_temp.p(j, 5, 100) < 95 then 2 else 3 end) as moeda,
+       -- Few notes in another currency, none in January: the statements
+       -- multiply the cost (in national currency) by the note currency's
+       -- factor, so such a line shows a loss when converted back. One in two
+       -- hundred from March on keeps them in every conversion, while the
+       -- demo's first month shows national-currency margins.
+       coalesce(f_moeda, case when dia_sorteado < date '2026-03-01' or pg_temp.p(j, 5, 1000) < 995 then 1
+                              when pg_temp.p(j, 5, 1000) < 998 then 2 else 3 end) as moeda,
        coalesce(f_categoria, case when op <> 'V' then 1
                                   else (array[1,1,1,1,1,1,1,1,1,1,1,1,2,2,2,2,3,3,4,5])[1 + pg_temp.p(j, 6, 20)] end) as categoria,
        coalesce(f_situacao, case when op = 'V' and pg_temp.p(j, 7, 100) < 2 then 'C'
                                  when op = 'V' and pg_temp.p(j, 7, 100) < 3 then 'R' else 'N' end) as situacao,
        coalesce(f_sem_cliente, op = 'V' and pg_temp.p(j, 8, 1000) < 15) as sem_cliente,
        coalesce(f_sem_agente, pg_temp.p(j, 9, 100) < 1) as sem_agente,
-       case when j <= 23 then f_motivo
+       case when j <= 24 then f_motivo
             when op = 'D' and pg_temp.p(j, 10, 10) > 0 then 1 + pg_temp.p(j, 11, 4) end as motivo,
-       case when j <= 23 then f_tabela
+       case when j <= 24 then f_tabela
             when pg_temp.p(j, 12, 100) < 10 then null
             when pg_temp.p(j, 12, 100) < 12 then 6
             else 1 + pg_temp.p(j, 13, 5) end as tabela,
@@ -339,7 +360,8 @@ select m.codigo_indice, d::date as dia,
                   order by q.data desc limit 1), 1) as cotacao
   from ardel_fin.indice m, generate_series(date '2025-12-25', date '2026-12-31', interval '1 day') d;
 
--- Orders of the sales notes (nine in ten have one).
+-- Orders of the sales notes and the bonus deliveries (nine in ten have one;
+-- a bonus without an order takes part in no statement).
 insert into ardel_ven.pedido (sequencial_pedido, codigo_empresa, codigo_cliente, codigo_representante,
                               sequencial_categoria_pedido, data_emissao, data_faturamento, sequencial_romaneio)
 select 500000 + nota, empresa,
@@ -350,7 +372,7 @@ select 500000 + nota, empresa,
        dia,
        1000 + j / 10
   from gen_nota3
- where op = 'V' and (j <= 23 or pg_temp.p(j, 17, 10) > 0);
+ where (op = 'V' or op = 'B' and j <> 24) and (j <= 24 or pg_temp.p(j, 17, 10) > 0);
 
 insert into ardel_ven.nota_saida (sequencial_nota_saida, codigo_empresa, numero_nota_fiscal, serie_nota_fiscal,
                                   data_faturamento, operacao_categoria, situacao_nota, codigo_cliente,
@@ -396,8 +418,11 @@ with it as (
       join gen_cotacao c on c.codigo_indice = n.moeda and c.dia = n.dia
 ), q as (
     select it.*,
+           -- A return or a bonus is a part of what a sale carries.
            case when categoria = 4 then 0
+                when unidade = 'KG' and op in ('D', 'B') then 1 + pg_temp.p(i, 31, 12)
                 when unidade = 'KG' then 1 + pg_temp.p(i, 31, 40)
+                when op in ('D', 'B') then 1 + pg_temp.p(i, 31, 40)
                 else 1 + pg_temp.p(i, 31, 120) end as unidades,
            (5 + pg_temp.p(i, 32, 200)) / 10.0 as kg_por_unidade
       from it
@@ -405,8 +430,12 @@ with it as (
     select q.*,
            case when categoria = 4 then 0 else round(unidades * kg_por_unidade, 3) end as peso,
            case when categoria = 4 then round(10 + pg_temp.p(i, 33, 20000) / 100.0, 2)
+                -- List price give or take 10 %; one item in forty is a
+                -- clearance sold at 55 % to 70 % of it, below cost.
                 else round(case when unidade in ('UN', 'CX') then unidades else unidades * kg_por_unidade end
-                           * preco * (0.9 + pg_temp.p(i, 34, 200) / 1000.0)
+                           * preco
+                           * case when pg_temp.p(i, 43, 40) = 0 then 0.55 + pg_temp.p(i, 34, 150) / 1000.0
+                                  else 0.9 + pg_temp.p(i, 34, 200) / 1000.0 end
                            / cotacao, 2)
            end as valor
       from q

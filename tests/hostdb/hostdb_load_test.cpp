@@ -254,6 +254,28 @@ void HostDbLoadTest::demoCases_data()
     row("a sale at the last second of a day", "select exists (select from ardel_ven.nota_saida "
         "where operacao_categoria = 'V' and data_faturamento::time = '23:59:59')");
     row("bonus deliveries", "select exists (select from ardel_ven.v_relacao_faturamento where operacao_categoria = 'B')");
+    row("bonuses with an order and a client", "select exists (select from ardel_ven.nota_saida where operacao_categoria = 'B' "
+        "and sequencial_pedido is not null and codigo_cliente is not null)");
+    row("a bonus without order", "select exists (select from ardel_ven.nota_saida where operacao_categoria = 'B' "
+        "and sequencial_pedido is null)");
+    // What a controller checks first: costs for nearly all, in the unit the
+    // statements multiply them by, and returns and bonuses a small part.
+    row("a cost on the first day for nearly every product, not all",
+        "select avg(case when exists (select from ardel_mat.custo_medio c where c.sequencial_produto = p.sequencial_produto "
+        "and c.data <= date '2026-01-01') then 1 else 0 end) between 0.95 and 0.99 from ardel_ven.produto p");
+    row("a sale's cost per unit measure is about half its value",
+        "select percentile_cont(0.5) within group (order by c.custo_medio_composto * case when v.codigo_unidade_medida = 'KG' "
+        "or v.codigo_unidade_medida is null then v.quantidade_peso else v.quantidade_unitaria end / v.valor_produto_item) "
+        "between 0.4 and 0.65 from ardel_ven.v_relacao_faturamento v "
+        "join lateral (select c.custo_medio_composto from ardel_mat.custo_medio c where c.sequencial_produto = v.sequencial_produto "
+        "and c.codigo_empresa = v.codigo_empresa and c.codigo_almoxarifado = 1 and c.data <= v.data_faturamento "
+        "order by c.data desc limit 1) c on true "
+        "where v.operacao_categoria = 'V' and v.codigo_indice = 1 and v.quantidade_unitaria > 0");
+    row("returns and bonuses a few per cent of the sales",
+        "select sum(valor_produto_item) filter (where operacao_categoria = 'D') < 0.1 * sum(valor_produto_item) filter "
+        "(where operacao_categoria in ('V', 'R')) and sum(valor_produto_item) filter (where operacao_categoria = 'B') "
+        "< 0.1 * sum(valor_produto_item) filter (where operacao_categoria in ('V', 'R')) "
+        "from ardel_ven.v_relacao_faturamento where codigo_indice = 1");
     row("transfers", "select exists (select from ardel_ven.v_relacao_faturamento where operacao_categoria = 'R')");
     row("cancelled notes", "select exists (select from ardel_ven.nota_saida where situacao_nota = 'C')");
     row("returned notes", "select exists (select from ardel_ven.nota_saida where situacao_nota = 'R')");
