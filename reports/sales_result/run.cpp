@@ -240,12 +240,4 @@ void SalesResultRun::fillPriceTables(FormUi &ui)
         s.lists.TabelaPrecoCabecalho = numero;
 }
 
-QString SalesResultRun::openVariant(FormUi &ui)
-{
-    const QString layout = openVariantQueries(*this, m_opening);
-    if (layout.isEmpty())
-        noData(ui);
-    return layout;
-}
-
 } // namespace ardel::sales_result
