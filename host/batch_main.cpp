@@ -58,6 +58,8 @@ int main(int argc, char **argv)
         if (line.startsWith(QLatin1String("DEFAULT COMPANY="), Qt::CaseInsensitive))
             line = QStringLiteral("DEFAULT COMPANY=") + QString::number(request->sessionCompany, 'f', 0);
     dataModule.Database1.setParams(params);
+    if (!request->reportServer.isEmpty())
+        dataModule.setReportServer(request->reportServer);
     try {
         dataModule.Database1.open();
     } catch (const ardel::db::DbError &e) {

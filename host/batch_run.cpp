@@ -108,13 +108,19 @@ struct Options
     QCommandLineOption fetchRows{QStringLiteral("fetch-rows"),
                                  QStringLiteral("Rows read per block from the database (default 1000)."),
                                  QStringLiteral("n")};
+    QCommandLineOption reportServer{QStringLiteral("report-server"),
+                                    QStringLiteral("Where the statements run, apart from the session's server (a "
+                                                   "hot standby, say): a libpq connection string or service=NAME. "
+                                                   "Only read there, as the same login. Default: "
+                                                   "ARDEL_REPORT_SERVER, else the session's server."),
+                                    QStringLiteral("conninfo")};
 
     void addTo(QCommandLineParser &p) const
     {
         p.addOptions({variant, from, to, format, out, companies, agent, headOffice, client, order, productLines,
                       product, warehouse, region, orderCategory, clientType, priceTables, noReturnReasons,
                       showPriceTable, saleKind, currency, convertTo, quotationDate, quotationValue, sessionCompany,
-                      language, quiet, fetchRows});
+                      language, quiet, fetchRows, reportServer});
     }
 };
 
@@ -443,6 +449,13 @@ std::optional<Request> parseCommandLine(const QStringList &arguments, QString &e
         r.fetchRows = p.value(o.fetchRows).toInt(&ok);
         if (!ok || r.fetchRows < 2) {
             error = QStringLiteral("--fetch-rows: a whole number of at least 2");
+            return std::nullopt;
+        }
+    }
+    if (p.isSet(o.reportServer)) {
+        r.reportServer = p.value(o.reportServer).trimmed();
+        if (r.reportServer.isEmpty()) {
+            error = QStringLiteral("--report-server: a connection string or service=NAME");
             return std::nullopt;
         }
     }

@@ -19,7 +19,8 @@ Installs what is missing (apt), builds build/asan (address and undefined
 sanitizers; the plain build/test with ARDEL_SKIP_SANITIZE=1), runs the
 short fuzz runs, starts a private PostgreSQL in <build>/pg, loads the ERP
 schema (a template database and a demo database of ARDEL_TEST_DEMO_ITEMS
-items), runs CTest, stops the server. Exits non-zero on any failure. Every
+items), starts a hot standby of it in <build>/pg-standby, runs CTest, stops
+both servers. Exits non-zero on any failure. Every
 argument goes to ctest (and skips the fuzz runs), for instance: scripts/test.sh -R hostdb   or   scripts/test.sh -R host_test -V
 
 Settings (environment):
@@ -62,6 +63,8 @@ export ARDEL_TEMPLATE_DB=ardel_template ARDEL_DEMO_DB=ardel_demo
 hostdb/load.sh "$ARDEL_TEMPLATE_DB"
 hostdb/load.sh "$ARDEL_DEMO_DB"
 hostdb/generate.sh "$ARDEL_DEMO_DB" "${ARDEL_TEST_DEMO_ITEMS:-3000}"
+# A hot standby of it: the statements must run where nothing can be written.
+pg_standby_start "$bdir/pg-standby"
 
 export QT_QPA_PLATFORM=offscreen
 status=$fuzz_status

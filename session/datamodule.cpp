@@ -30,6 +30,8 @@ TDataModule_Library::TDataModule_Library(QObject *owner, const QString &exeDir)
     connect(siLangDispatcher_Main, &LangDispatcher::languageChanged, qtTexts, &QtTranslations::apply);
     Database1.setParams(defaultParams());
     Database1.setAfterConnect([this](db::Connection &c) { Database1AfterConnect(c); });
+    ReportDatabase.setAfterConnect([this](db::Connection &c) { ReportDatabaseAfterConnect(c); });
+    setReportServer(setting("ARDEL_REPORT_SERVER"));
     DataModuleCreate(exeDir.isEmpty() ? QCoreApplication::applicationDirPath() : exeDir);
     g_current = this;
 }
@@ -38,6 +40,7 @@ TDataModule_Library::~TDataModule_Library()
 {
     if (g_current == this)
         g_current = nullptr;
+    ReportDatabase.close();
     Database1.close();
 }
 
@@ -166,12 +169,89 @@ void TDataModule_Library::Database1AfterConnect(db::Connection &sender)
     q.execSql();
 }
 
+void TDataModule_Library::setReportServer(const QString &server)
+{
+    ReportDatabase.close();
+    ReportDatabase.setParams(server.trimmed().isEmpty()
+                                 ? QStringList()
+                                 : QStringList{QStringLiteral("SERVER NAME=") + server.trimmed(),
+                                               QStringLiteral("USER NAME=") + setting("ARDEL_DB_USER"),
+                                               QStringLiteral("PASSWORD=") + setting("ARDEL_DB_PASSWORD")});
+}
+
+QString TDataModule_Library::reportDatabaseName() const
+{
+    return ReportDatabase.paramValue(QStringLiteral("SERVER NAME")).isEmpty() ? Database1.databaseName()
+                                                                              : ReportDatabase.databaseName();
+}
+
+void TDataModule_Library::ReportDatabaseAfterConnect(db::Connection &sender)
+{
+    db::Query q(sender);
+    // Before anything else: nothing this connection runs may write.
+    q.setSql(QStringLiteral("SET default_transaction_read_only = on"));
+    q.execSql();
+    // A read-only server cannot grant the role for the session: the login
+    // must hold it already there.
+    q.setSql(QStringLiteral("SELECT pg_is_in_recovery() AS r, pg_has_role(session_user, 'ardel_user', 'MEMBER') AS m, "
+                            "session_user AS u"));
+    q.open();
+    const bool standby = q.fieldByName(QStringLiteral("r")).asBoolean();
+    const bool member = q.fieldByName(QStringLiteral("m")).asBoolean();
+    const QString user = q.fieldByName(QStringLiteral("u")).asString();
+    q.close();
+    if (standby && !member)
+        throw db::DbError(QStringLiteral("O servidor de relatórios é somente leitura: o usuário %1 precisa ser membro "
+                                         "do papel ARDEL_USER nele (GRANT ardel_user TO %1 no servidor principal).")
+                              .arg(user));
+    // The companies a login may see follow the login: the statements must
+    // run as the ERP session's own.
+    if (Database1.isConnected()) {
+        db::Query e(Database1);
+        e.setSql(QStringLiteral("SELECT session_user AS u"));
+        e.open();
+        const QString erpUser = e.fieldByName(QStringLiteral("u")).asString();
+        if (erpUser != user)
+            throw db::DbError(QStringLiteral("O servidor de relatórios deve ser acessado pelo usuário da sessão do ERP "
+                                             "(%1), não por %2.")
+                                  .arg(erpUser, user));
+    }
+    enableRole(q);
+
+    q.setSql(QStringLiteral("CALL ARDEL.SET_NLS_PARAMETERS()"));
+    q.execSql();
+    // The ERP session's current company, as the statements read it there.
+    double empresa = 1;
+    if (Database1.isConnected()) {
+        db::Query e(Database1);
+        e.setSql(QStringLiteral("SELECT PKG_ARDEL.GET_EMPRESA() AS empresa"));
+        e.open();
+        if (!e.fieldByName(QStringLiteral("empresa")).isNull())
+            empresa = e.fieldByName(QStringLiteral("empresa")).asFloat();
+    }
+    q.setSql(QStringLiteral("CALL PKG_ARDEL.SET_EMPRESA(:empresa)"));
+    q.paramByName(QStringLiteral("empresa")).setFloat(empresa);
+    q.execSql();
+}
+
 void TDataModule_Library::SetEmpresa(double empresa)
 {
     db::Query q;
     q.setSql(QStringLiteral("CALL PKG_ARDEL.SET_EMPRESA(:empresa)"));
     q.paramByName(QStringLiteral("empresa")).setFloat(empresa);
     q.execSql();
+    if (ReportDatabase.isConnected()) {
+        db::Query r(ReportDatabase);
+        r.setSql(QStringLiteral("CALL PKG_ARDEL.SET_EMPRESA(:empresa)"));
+        r.paramByName(QStringLiteral("empresa")).setFloat(empresa);
+        r.execSql();
+    }
+}
+
+QString reportDatabaseName()
+{
+    const TDataModule_Library *m = TDataModule_Library::current();
+    return m ? m->reportDatabaseName() : QStringLiteral("Data_Base");
 }
 
 } // namespace ardel

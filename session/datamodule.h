@@ -21,6 +21,11 @@ namespace ardel {
 //   ARDEL_DB_PASSWORD    PASSWORD
 // and on every opening by itself:
 //   ARDEL_ROLE_PASSWORD  password that enables the role ARDEL_USER
+// and when the module starts:
+//   ARDEL_REPORT_SERVER  where the report statements run, apart from the
+//                        ERP's session (a hot standby, say): a libpq service
+//                        name or connection string; unset, they run on
+//                        "Data_Base"
 // No password is ever logged, shown or put into an error text.
 class TDataModule_Library final : public QObject
 {
@@ -39,7 +44,19 @@ public:
     LangDispatcher *const siLangDispatcher_Main;
     Localizer cxLocalizer;
 
-    // Switches the session's current company.
+    // Connection "Relatorio": where the report statements run when a report
+    // server is set. It logs in as the ERP's login would (same user, role
+    // and settings) and only reads: every transaction on it is read-only, so
+    // a hot standby serves it and a primary is never written through it.
+    db::Connection ReportDatabase{QStringLiteral("Relatorio")};
+
+    // Sets the report server (SERVER NAME of "Relatorio"); empty runs the
+    // statements on "Data_Base" again. Closes "Relatorio".
+    void setReportServer(const QString &server);
+    // The connection name the report statements take.
+    QString reportDatabaseName() const;
+
+    // Switches the session's current company (on "Relatorio" too, when open).
     void SetEmpresa(double empresa);
 
     // The parameter list the connection starts with.
@@ -49,6 +66,11 @@ public:
 private:
     void DataModuleCreate(const QString &exeDir);
     void Database1AfterConnect(db::Connection &sender);
+    void ReportDatabaseAfterConnect(db::Connection &sender);
 };
+
+// The connection name the report statements take: the live data module's
+// choice, "Data_Base" when there is none.
+QString reportDatabaseName();
 
 } // namespace ardel

@@ -2,6 +2,7 @@
 
 #include "reports/sales_result/panel_checks.h"
 #include "reports/sales_result/query_catalog.h"
+#include "session/datamodule.h"
 #include "session/db/query.h"
 #include "session/db/sqlparams.h"
 #include "session/routines.h"
@@ -69,7 +70,10 @@ void walkListed(db::Query &q, const QStringList &lines, const std::function<void
 
 } // namespace
 
-SalesResultRun::SalesResultRun(const QString &databaseName) : QuerySet(FormState(), databaseName) {}
+SalesResultRun::SalesResultRun(const QString &databaseName)
+    : QuerySet(FormState(), databaseName.isEmpty() ? reportDatabaseName() : databaseName)
+{
+}
 
 SalesResultRun::~SalesResultRun() = default;
 

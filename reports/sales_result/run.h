@@ -46,7 +46,9 @@ inline Dialog noDataDialog()
 class SalesResultRun final : public QuerySet
 {
 public:
-    explicit SalesResultRun(const QString &databaseName = QStringLiteral("Data_Base"));
+    // The statements run on the named connection; by default where the data
+    // module sends report statements ("Data_Base", or the report server's).
+    explicit SalesResultRun(const QString &databaseName = {});
     ~SalesResultRun() override;
     SalesResultRun(const SalesResultRun &) = delete;
     SalesResultRun &operator=(const SalesResultRun &) = delete;

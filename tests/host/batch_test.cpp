@@ -330,6 +330,9 @@ private slots:
     void stoppedRunLeavesNoTemporaryFile();
     void replacedFileKeepsItsMode();
     void csvGoesToStandardOutput();
+    void reportServerGivesTheSameFiles_data();
+    void reportServerGivesTheSameFiles();
+    void standbyRefusesALoginWithoutTheRole();
 };
 
 void BatchTest::initTestCase()
@@ -1029,6 +1032,125 @@ void BatchTest::csvGoesToStandardOutput()
     QVERIFY(toStdout.out.count("\r\n") > 2);
     QCOMPARE(toStdout.out, contents(file));
     QCOMPARE(leftovers(dir.path(), {QStringLiteral("cliente.csv")}), QStringList());
+}
+
+namespace {
+
+QString s(const char *text) { return QString::fromUtf8(text); }
+
+// psql's answer to one statement on the server of the given socket folder.
+QString psqlScalar(const QString &host, const QString &sql)
+{
+    QProcess p;
+    QProcessEnvironment env = demoEnvironment();
+    env.insert(QStringLiteral("PGHOST"), host);
+    p.setProcessEnvironment(env);
+    p.start(QStringLiteral("psql"), {QStringLiteral("-X"), QStringLiteral("-At"), QStringLiteral("-c"), sql});
+    p.waitForFinished(30000);
+    return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+}
+
+// The hot standby the test command started, once it has replayed all the
+// server wrote so far; empty when there is none.
+QString caughtUpStandby()
+{
+    const QString standby = qEnvironmentVariable("ARDEL_STANDBY_HOST");
+    if (standby.isEmpty())
+        return {};
+    const QString primary = qEnvironmentVariable("PGHOST");
+    const QString target = psqlScalar(primary, QStringLiteral("select pg_current_wal_lsn()"));
+    for (int i = 0; i < 300; ++i) {
+        const QString behind = psqlScalar(
+            standby, QStringLiteral("select pg_last_wal_replay_lsn() < '%1'::pg_lsn").arg(target));
+        if (behind == QLatin1String("f"))
+            return standby;
+        QTest::qWait(100);
+    }
+    qFatal("the standby did not catch up with the server");
+}
+
+} // namespace
+
+// The statements on a hot standby (which refuses every write) print what
+// they print on the server itself: the selected lists reach them bound.
+void BatchTest::reportServerGivesTheSameFiles_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QString>("extension");
+    // A day with returns and no sales: the returns-only statements.
+    ardel::db::Query q;
+    q.setSql(s("SELECT to_char(d, 'DD/MM/YYYY') AS dia FROM (SELECT data_faturamento::date AS d "
+               "FROM ardel_ven.v_relacao_faturamento GROUP BY 1 "
+               "HAVING bool_or(operacao_categoria = 'D') AND NOT bool_or(operacao_categoria IN ('V', 'R')) "
+               "ORDER BY 1 LIMIT 1) x"));
+    q.open();
+    const QString returnsDay = q.isEmpty() ? QString() : q.fieldByName(s("dia")).asString();
+    q.close();
+    const QStringList lists{s("--companies"), s("1,2"), s("--product-lines"), s("1,2,3,4,5,6"),
+                            s("--price-tables"), s("10,20,30")};
+    for (const QString &variant : {s("analitico"), s("sintetico"), s("cliente"), s("resumo")}) {
+        for (const QString &ext : {s("csv"), s("pdf")}) {
+            QTest::addRow("%s month %s", qPrintable(variant), qPrintable(ext))
+                << (QStringList{s("--variant"), variant, s("--from"), s("01/03/2026"), s("--to"), s("31/03/2026")}
+                    << lists)
+                << ext;
+            if (!returnsDay.isEmpty())
+                QTest::addRow("%s returns only %s", qPrintable(variant), qPrintable(ext))
+                    << QStringList{s("--variant"), variant, s("--from"), returnsDay, s("--to"), returnsDay}
+                    << ext;
+        }
+    }
+    QTest::addRow("analitico converted pdf")
+        << QStringList{s("--variant"), s("analitico"), s("--from"), s("01/03/2026"), s("--to"), s("31/03/2026"),
+                       s("--convert-to"), s("2"), s("--quotation-date"), s("31/03/2026")}
+        << s("pdf");
+}
+
+void BatchTest::reportServerGivesTheSameFiles()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QString, extension);
+    const QString standby = caughtUpStandby();
+    if (standby.isEmpty())
+        QSKIP("no hot standby: scripts/test.sh starts one and sets ARDEL_STANDBY_HOST");
+    QCOMPARE(psqlScalar(standby, s("select pg_is_in_recovery()")), s("t"));
+    args << s("--warehouse") << s("1") << s("--quiet");
+    const QString server = m_dir.filePath(s("server.") + extension);
+    const QString onStandby = m_dir.filePath(s("standby.") + extension);
+    const Result a = runBatch(QStringList(args) << s("--out") << server, demoEnvironment());
+    QVERIFY2(a.exitCode == 0, qPrintable(a.err));
+    const QString conninfo =
+        s("host=%1 dbname=%2").arg(standby, QString::fromStdString(testsupport::demoDbName()));
+    const Result b = runBatch(QStringList(args) << s("--out") << onStandby << s("--report-server") << conninfo,
+                              demoEnvironment());
+    QVERIFY2(b.exitCode == 0, qPrintable(b.err));
+    if (extension == QLatin1String("csv")) {
+        QVERIFY(!contents(server).isEmpty());
+        QCOMPARE(contents(onStandby), contents(server));
+    } else {
+        const QStringList want = placedWords(pdfwords::read(server));
+        QVERIFY(want.size() > 20);
+        QCOMPARE(placedWords(pdfwords::read(onStandby)), want);
+    }
+}
+
+// A standby cannot grant the role for a session: a login that does not hold
+// it there is told what to do, and nothing is written.
+void BatchTest::standbyRefusesALoginWithoutTheRole()
+{
+    const QString standby = caughtUpStandby();
+    if (standby.isEmpty())
+        QSKIP("no hot standby: scripts/test.sh starts one and sets ARDEL_STANDBY_HOST");
+    QProcessEnvironment env = demoEnvironment();
+    env.insert(s("PGUSER"), s("ardel_demo"));
+    const QString out = m_dir.filePath(s("refused.csv"));
+    const Result r = runBatch({s("--variant"), s("resumo"), s("--from"), s("01/03/2026"), s("--to"), s("31/03/2026"),
+                               s("--warehouse"), s("1"), s("--quiet"), s("--out"), out, s("--report-server"),
+                               s("host=%1 dbname=%2").arg(standby, QString::fromStdString(testsupport::demoDbName()))},
+                              env);
+    QCOMPARE(r.exitCode, 3);
+    QVERIFY2(r.err.contains(s("precisa ser membro do papel ARDEL_USER")), qPrintable(r.err));
+    QVERIFY(!QFile::exists(out));
 }
 
 QTEST_MAIN(BatchTest)
