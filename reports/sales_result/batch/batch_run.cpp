@@ -108,6 +108,10 @@ struct Options
                                                "print in its conventions, whatever the machine's locale."),
                                 QStringLiteral("1|2|3")};
     QCommandLineOption quiet{QStringLiteral("quiet"), QStringLiteral("No progress lines.")};
+    QCommandLineOption summary{QStringLiteral("summary"),
+                               QStringLiteral("Once the file is written, print on standard output the file, the "
+                                              "layout the run chose and its pages (PDF) or rows: "
+                                              "\"FILE (LAYOUT, N pages)\".")};
     QCommandLineOption fetchRows{QStringLiteral("fetch-rows"),
                                  QStringLiteral("Rows read per block from the database (default 1000)."),
                                  QStringLiteral("n")};
@@ -117,7 +121,7 @@ struct Options
         p.addOptions({variant, from, to, format, out, companies, agent, headOffice, client, order, productLines,
                       product, warehouse, region, orderCategory, clientType, priceTables, noReturnReasons,
                       showPriceTable, saleKind, currency, convertTo, quotationDate, quotationValue, sessionCompany,
-                      language, quiet, fetchRows});
+                      language, quiet, summary, fetchRows});
     }
 };
 
@@ -400,6 +404,11 @@ std::optional<Request> parseCommandLine(const QStringList &arguments, QString &e
         }
     }
     r.quiet = p.isSet(o.quiet);
+    r.summary = p.isSet(o.summary);
+    if (r.summary && r.out == QLatin1String("-")) {
+        error = QStringLiteral("--summary: standard output carries the CSV (--out -)");
+        return std::nullopt;
+    }
     if (p.isSet(o.fetchRows)) {
         bool ok = false;
         r.fetchRows = p.value(o.fetchRows).toInt(&ok);
@@ -552,6 +561,7 @@ int run(const Request &r, QTextStream &err)
             }
             report->pageDone = nullptr;
             rows = main.recNo();
+            pages = report->pageCount();
             break;
         }
         case Format::Xlsx:
@@ -571,6 +581,14 @@ int run(const Request &r, QTextStream &err)
         }
         file.commit();
         progress.done(rows, pages, file.target());
+        if (r.summary) {
+            QTextStream out(stdout);
+            out << file.target() << " (" << chosen.layout << ", ";
+            if (r.format == Format::Pdf)
+                out << pages << (pages == 1 ? " page)\n" : " pages)\n");
+            else
+                out << rows << (rows == 1 ? " row)\n" : " rows)\n");
+        }
         return Written;
     } catch (const Stop &stop) {
         return fail(stop.code, stop.message);

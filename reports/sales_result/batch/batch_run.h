@@ -52,6 +52,7 @@ struct Request
     double sessionCompany = 1;   // the session's current company (DEFAULT COMPANY)
     int language = 1;            // the module's language, as the host's LANGUAGE: how numbers print
     bool quiet = false;          // no progress lines
+    bool summary = false;        // the file, its layout and its pages or rows on standard output
     int fetchRows = 1000;        // rows per block read from a streamed result
 };
 
