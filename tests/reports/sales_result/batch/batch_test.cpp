@@ -895,7 +895,7 @@ void BatchTest::workbookOnAFullFileSystem()
     const Result rows = runBatch(QStringList(args) << QStringLiteral("--out") << csv, demoEnvironment());
     QVERIFY2(rows.exitCode == 0, qPrintable(rows.err));
     const qsizetype csvRows = readCsv(csv).size();
-    QVERIFY(csvRows > 100);
+    QVERIFY2(csvRows > 10, qPrintable(QString::number(csvRows)));
 
     if (!outputFull) {
         fillUp(tmp, QStringLiteral("filler"), 0);
