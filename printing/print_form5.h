@@ -77,7 +77,7 @@ public:
     void Preview(QObject *Sender, reportengine::Report &Report);
     void Preview(QObject *Sender, PreviewSource &Report);
 
-    // Export to a spreadsheet or a PDF file (rules in printing/export_logic.h).
+    // Export to a spreadsheet or a PDF file (rules in printing/export/export_logic.h).
     //
     // exportar_excel2: the open query to a workbook at caminho (replaced
     // without asking): sheet "Relatório" with a header row and typed cells,

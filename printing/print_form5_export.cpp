@@ -3,10 +3,10 @@
 #include "printing/print_form5.h"
 
 #include "printing/engine/report.h"
-#include "printing/export_logic.h"
+#include "printing/export/export_logic.h"
 #include "printing/relatorio_exportar.h"
 #include "printing/silang.h"
-#include "printing/xlsx_export.h"
+#include "printing/export/xlsx_export.h"
 #include "session/db/query.h"
 #include "session/guard.h"
 #include "session/lang_dispatcher.h"

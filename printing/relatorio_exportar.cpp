@@ -1,6 +1,6 @@
 #include "printing/relatorio_exportar.h"
 
-#include "printing/export_logic.h"
+#include "printing/export/export_logic.h"
 #include "printing/print_form5.h"
 #include "printing/silang.h"
 #include "session/guard.h"

@@ -117,7 +117,20 @@ returns_day="$(psql -X -At -v ON_ERROR_STOP=1 -c "
     having bool_or(operacao_categoria = 'D') and not bool_or(operacao_categoria in ('V', 'R'))
      order by 1 limit 1) x" 2>/dev/null || true)"
 
-echo "== writing the statements of January 2026 (build/demo/pdf)"
+# Every file through the batch program, logged in as the demo login with the
+# session the ERP sets up (role, date style, company 1): the pages carry the
+# login in their footer and the company's logo, as the form's do. The filters
+# are the form's with every company, sales and transfers, returns by reason,
+# converted to currency 1 at the period's last day; the form's checks apply.
+batch=build/demo/reports/sales_result/batch/ardel_resultado_vendas
+statement() { # variant from to file [options...]
+  local variant="$1" from="$2" to="$3" file="$4"
+  shift 4
+  PGUSER=ardel_demo "$batch" --variant "$variant" --from "$from" --to "$to" --warehouse 1 --companies all \
+    --sale-kind both --convert-to 1 --quotation-date "$to" --quiet --summary "$@" --out "$pdfdir/$file"
+}
+
+echo "== writing the statements of January 2026 as the demo login ardel_demo (build/demo/pdf)"
 written=()
 missing=()
 for entry in "${statements[@]}"; do
@@ -129,8 +142,7 @@ for entry in "${statements[@]}"; do
     fi
     from="$returns_day" to="$returns_day"
   fi
-  if build/demo/reports/sales_result/ardel_statement_pdf --variant "$variant" --from "$from" --to "$to" \
-       --out "$pdfdir/$file" >"$out/statement.log" 2>&1 && [ -s "$pdfdir/$file" ]; then
+  if statement "$variant" "$from" "$to" "$file" >"$out/statement.log" 2>&1 && [ -s "$pdfdir/$file" ]; then
     layout="$(sed -n 's/.*(\([A-Za-z_0-9]*\), [0-9]* pages)$/\1/p' "$out/statement.log" | tail -1)"
     written+=("$pdfdir/$file|$variant $from-$to${layout:+, layout $layout}")
   else
@@ -140,17 +152,12 @@ for entry in "${statements[@]}"; do
   [ "${ARDEL_VERBOSE:-0}" != 1 ] || cat "$out/statement.log"
 done
 read -r variant from to file <<<"$workbook"
-batch=build/demo/host/ardel_resultado_vendas
-if [ -x "$batch" ]; then
-  if "$batch" --variant "$variant" --from "$from" --to "$to" --warehouse 1 --format xlsx --out "$pdfdir/$file" \
-       >"$out/workbook.log" 2>&1 && [ -s "$pdfdir/$file" ]; then
-    written+=("$pdfdir/$file|$variant $from-$to, workbook")
-  else
-    missing+=("$file: $(grep -v '^\s*$' "$out/workbook.log" | tail -1)")
-  fi
+if statement "$variant" "$from" "$to" "$file" --format xlsx >"$out/workbook.log" 2>&1 && [ -s "$pdfdir/$file" ]; then
+  written+=("$pdfdir/$file|$variant $from-$to, workbook")
 else
-  missing+=("$file: the workbook export command ($batch) is not built")
+  missing+=("$file: $(grep -v '^\s*$' "$out/workbook.log" | tail -1)")
 fi
+[ "${ARDEL_VERBOSE:-0}" != 1 ] || cat "$out/workbook.log"
 
 echo "== running the host program as the demo login ardel_demo"
 if [ -z "${QT_QPA_PLATFORM:-}" ]; then

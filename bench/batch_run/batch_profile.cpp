@@ -7,8 +7,8 @@
 // PDF (with what the band handlers open). The database comes from the libpq
 // environment; ARDEL_ROLE_PASSWORD enables the role as in the program.
 
-#include "host/batch_run.h"
 #include "printing/engine/report.h"
+#include "reports/sales_result/batch/batch_run.h"
 #include "reports/sales_result/query_catalog.h"
 #include "reports/sales_result/run.h"
 #include "reports/sales_result/sales_layouts.h"

@@ -15,7 +15,7 @@ here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 source "$here/../../scripts/common.sh"
 build_dir="$(cd "${1:-$ARDEL_ROOT/build/bench}" && pwd)"
 items="${2:-1000000}"
-batch="$build_dir/host/ardel_resultado_vendas"
+batch="$build_dir/reports/sales_result/batch/ardel_resultado_vendas"
 floor="$build_dir/bench/batch_run/batch_floor_bench"
 [ -x "$batch" ] && [ -x "$floor" ] || { echo "build ardel_resultado_vendas and batch_floor_bench in $build_dir first" >&2; exit 2; }
 

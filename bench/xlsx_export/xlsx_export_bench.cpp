@@ -10,8 +10,8 @@
 // Exits 1 when the export takes more than 1.5 x the floor or its extra peak
 // passes 64 MiB.
 
-#include "printing/export_logic.h"
-#include "printing/xlsx_export.h"
+#include "printing/export/export_logic.h"
+#include "printing/export/xlsx_export.h"
 #include "reports/sales_result/query_catalog.h"
 #include "reports/sales_result/report_params.h"
 #include "session/db/connection.h"

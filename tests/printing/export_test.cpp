@@ -8,7 +8,7 @@
 #include "printing/engine/report.h"
 #include "printing/print_form5.h"
 #include "printing/relatorio_exportar.h"
-#include "printing/xlsx_export.h"
+#include "printing/export/xlsx_export.h"
 #include "tests/support/scratchdb.h"
 #include "session/db/connection.h"
 #include "session/db/query.h"
@@ -152,7 +152,7 @@ Workbook readWorkbook(const QString &path)
     const QString python = QFile::exists(QStringLiteral("/usr/bin/python3")) ? QStringLiteral("/usr/bin/python3")
                                                                               : QStringLiteral("python3");
     QProcess p;
-    p.start(python, {qEnvironmentVariable("ARDEL_SOURCE_DIR") + QStringLiteral("/tests/printing/read_workbook.py"),
+    p.start(python, {qEnvironmentVariable("ARDEL_SOURCE_DIR") + QStringLiteral("/tests/printing/export/read_workbook.py"),
                      path});
     if (!p.waitForFinished(60000) || p.exitCode() != 0)
         throw std::runtime_error("openpyxl could not read " + path.toStdString() + ": " +

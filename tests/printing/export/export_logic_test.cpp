@@ -1,7 +1,7 @@
 // The export rules as plain functions: column titles, cell typing, locale
 // parsing, column widths and the files the dialog writes.
 
-#include "printing/export_logic.h"
+#include "printing/export/export_logic.h"
 
 #include <QtTest>
 

@@ -1,9 +1,9 @@
 // ardel_resultado_vendas: the sales result statement of a period written to
 // a PDF, workbook or CSV file from the command line (cron jobs). See
-// host/batch_run.h for the exit codes and --help for the options.
+// batch_run.h for the exit codes and --help for the options.
 
-#include "host/batch_run.h"
-#include "host/safe_output.h"
+#include "reports/sales_result/batch/batch_run.h"
+#include "printing/export/safe_output.h"
 
 #include "session/datamodule.h"
 #include "session/db/dberror.h"
@@ -28,7 +28,7 @@ void qtMessages(QtMsgType type, const QMessageLogContext &, const QString &text)
 int main(int argc, char **argv)
 {
     // Before anything can be written: a stopped run leaves no temporary file.
-    ardel::batch::SafeOutput::installSignalHandlers();
+    ardel::SafeOutput::installSignalHandlers();
     qInstallMessageHandler(qtMessages);
     // Scheduled jobs have no display: pages are drawn off screen.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))

@@ -1,10 +1,9 @@
-#include "host/batch_run.h"
-
-#include "host/safe_output.h"
+#include "reports/sales_result/batch/batch_run.h"
 
 #include "printing/engine/report.h"
-#include "printing/export_logic.h"
-#include "printing/xlsx_export.h"
+#include "printing/export/csv_export.h"
+#include "printing/export/safe_output.h"
+#include "printing/export/xlsx_export.h"
 #include "reports/sales_result/form_ui.h"
 #include "reports/sales_result/panel_model.h"
 #include "reports/sales_result/run.h"
@@ -105,6 +104,10 @@ struct Options
                                                "print in its conventions, whatever the machine's locale."),
                                 QStringLiteral("1|2|3")};
     QCommandLineOption quiet{QStringLiteral("quiet"), QStringLiteral("No progress lines.")};
+    QCommandLineOption summary{QStringLiteral("summary"),
+                               QStringLiteral("Once the file is written, print on standard output the file, the "
+                                              "layout the run chose and its pages (PDF) or rows: "
+                                              "\"FILE (LAYOUT, N pages)\".")};
     QCommandLineOption fetchRows{QStringLiteral("fetch-rows"),
                                  QStringLiteral("Rows read per block from the database (default 1000)."),
                                  QStringLiteral("n")};
@@ -120,7 +123,7 @@ struct Options
         p.addOptions({variant, from, to, format, out, companies, agent, headOffice, client, order, productLines,
                       product, warehouse, region, orderCategory, clientType, priceTables, noReturnReasons,
                       showPriceTable, saleKind, currency, convertTo, quotationDate, quotationValue, sessionCompany,
-                      language, quiet, fetchRows, reportServer});
+                      language, quiet, summary, fetchRows, reportServer});
     }
 };
 
@@ -226,70 +229,6 @@ private:
     QElapsedTimer m_clock;
     qint64 m_last = 0;
 };
-
-QByteArray csvField(const QString &text)
-{
-    QByteArray b = text.toUtf8();
-    if (b.contains(',') || b.contains('"') || b.contains('\n') || b.contains('\r')) {
-        b.replace("\"", "\"\"");
-        b = '"' + b + '"';
-    }
-    return b;
-}
-
-// Comma-separated, a header of the columns' names as the workbook shows
-// them, numbers as their exact decimal text, dates as dd/mm/yyyy. Every
-// write is checked: name says where the file was going.
-void writeCsv(db::Query &q, QIODevice &f, const QString &name, const std::function<void(int)> &rowWritten)
-{
-    auto put = [&](QByteArray &line) {
-        if (f.write(line) != line.size())
-            throw OutputFailure(QStringLiteral("Falha ao gravar o arquivo %1: %2").arg(name, f.errorString()).toStdString());
-        line.clear();
-    };
-    const int n = q.fieldCount();
-    std::vector<db::Field> fields;
-    QByteArray line;
-    for (int c = 0; c < n; ++c) {
-        fields.push_back(q.field(c));
-        if (c > 0)
-            line += ',';
-        line += csvField(columnDisplayName(fields.back().name()));
-    }
-    line += "\r\n";
-    int rows = 0;
-    for (q.first(); !q.eof(); q.next()) {
-        for (int c = 0; c < n; ++c) {
-            if (c > 0)
-                line += ',';
-            const db::Field &fld = fields[size_t(c)];
-            if (!fld.isNull())
-                line += csvField(fld.asDecimal());
-        }
-        line += "\r\n";
-        if (line.size() > (1 << 16))
-            put(line);
-        if (rowWritten)
-            rowWritten(++rows);
-    }
-    put(line);
-}
-
-// A workbook is a zip file: complete when its last record, the end of the
-// central directory, closes it exactly at the end of the file. The library
-// does not see every failed write (a file size limit cut it short unseen).
-bool workbookComplete(const QString &path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly) || f.size() < 22 || !f.seek(f.size() - 22))
-        return false;
-    const QByteArray end = f.read(22);
-    auto le32 = [&end](int at) {
-        return quint32(quint8(end[at])) | quint32(quint8(end[at + 1])) << 8 | quint32(quint8(end[at + 2])) << 16
-             | quint32(quint8(end[at + 3])) << 24;
-    };
-    return end.size() == 22 && end.startsWith("PK\x05\x06") && qint64(le32(12)) + le32(16) == f.size() - 22;
-}
 
 } // namespace
 
@@ -444,6 +383,11 @@ std::optional<Request> parseCommandLine(const QStringList &arguments, QString &e
         }
     }
     r.quiet = p.isSet(o.quiet);
+    r.summary = p.isSet(o.summary);
+    if (r.summary && r.out == QLatin1String("-")) {
+        error = QStringLiteral("--summary: standard output carries the CSV (--out -)");
+        return std::nullopt;
+    }
     if (p.isSet(o.fetchRows)) {
         bool ok = false;
         r.fetchRows = p.value(o.fetchRows).toInt(&ok);
@@ -596,6 +540,7 @@ int run(const Request &r, QTextStream &err)
             }
             report->pageDone = nullptr;
             rows = main.recNo();
+            pages = report->pageCount();
             break;
         }
         case Format::Xlsx:
@@ -604,13 +549,10 @@ int run(const Request &r, QTextStream &err)
             } catch (const db::DbError &) {
                 throw;
             } catch (const std::runtime_error &e) {
-                // The library names the temporary file: the user knows the target.
+                // The writer reads the workbook back (a full disk shows there)
+                // and names the temporary file: the user knows the target.
                 throw OutputFailure(QString::fromUtf8(e.what()).replace(file.tempPath(), file.target()).toStdString());
             }
-            if (!workbookComplete(file.tempPath()))
-                throw OutputFailure(QStringLiteral("Falha ao gravar o arquivo %1: a planilha ficou incompleta")
-                                        .arg(file.target())
-                                        .toStdString());
             break;
         case Format::Csv:
             writeCsv(main, file.device(), file.target(), rowWritten);
@@ -618,6 +560,14 @@ int run(const Request &r, QTextStream &err)
         }
         file.commit();
         progress.done(rows, pages, file.target());
+        if (r.summary) {
+            QTextStream out(stdout);
+            out << file.target() << " (" << chosen.layout << ", ";
+            if (r.format == Format::Pdf)
+                out << pages << (pages == 1 ? " page)\n" : " pages)\n");
+            else
+                out << rows << (rows == 1 ? " row)\n" : " rows)\n");
+        }
         return Written;
     } catch (const Stop &stop) {
         return fail(stop.code, stop.message);

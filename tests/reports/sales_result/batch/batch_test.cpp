@@ -9,7 +9,7 @@
 #include "forms/numedit.h"
 #include "forms/pesquisas.h"
 #include "forms/radio_group.h"
-#include "printing/export_logic.h"
+#include "printing/export/export_logic.h"
 #include "printing/engine/report.h"
 #include "printing/page_viewer.h"
 #include "printing/preview.h"
@@ -35,15 +35,20 @@
 #include <QPdfWriter>
 #include <QProcessEnvironment>
 #include <QRegularExpression>
+#include <QScopeGuard>
+#include <QStorageInfo>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
 
 #include <cmath>
+#include <cstring>
 #include <csignal>
 #include <memory>
 
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -98,6 +103,33 @@ QStringList leftovers(const QString &folder, const QStringList &expected)
     for (const QString &e : expected)
         names.removeAll(e);
     return names;
+}
+
+// A small file system of its own at folder (tmpfs of `bytes`), in a mount
+// namespace private to this process and the programs it starts. Empty when
+// mounted, else why not (it needs root).
+QString mountSmallDisk(const QString &folder, qint64 bytes)
+{
+    static bool privateMounts = false;
+    if (!privateMounts) {
+        if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+            return QStringLiteral("no mount namespace of its own: %1").arg(QString::fromLocal8Bit(strerror(errno)));
+        privateMounts = true;
+    }
+    const QByteArray options = "size=" + QByteArray::number(bytes);
+    if (::mount("tmpfs", QFile::encodeName(folder).constData(), "tmpfs", 0, options.constData()) != 0)
+        return QStringLiteral("tmpfs not mounted: %1").arg(QString::fromLocal8Bit(strerror(errno)));
+    return {};
+}
+
+// Fills the file system of folder up to `spare` bytes with the file name.
+void fillUp(const QString &folder, const QString &name, qint64 spare)
+{
+    QFile f(QDir(folder).filePath(name));
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+    const QByteArray block(4096, 'x');
+    while (QStorageInfo(folder).bytesAvailable() > spare + block.size())
+        QVERIFY(f.write(block) == block.size());
 }
 
 QProcessEnvironment demoEnvironment()
@@ -274,7 +306,7 @@ QJsonObject readWorkbook(const QString &path)
     QProcess p;
     // The system's interpreter, which has openpyxl.
     p.start(QFile::exists(QStringLiteral("/usr/bin/python3")) ? QStringLiteral("/usr/bin/python3") : QStringLiteral("python3"),
-            {qEnvironmentVariable("ARDEL_SOURCE_DIR") + QStringLiteral("/tests/printing/read_workbook.py"), path});
+            {qEnvironmentVariable("ARDEL_SOURCE_DIR") + QStringLiteral("/tests/printing/export/read_workbook.py"), path});
     p.waitForFinished(120000);
     return QJsonDocument::fromJson(p.readAllStandardOutput()).object();
 }
@@ -323,6 +355,10 @@ private slots:
     void rolePasswordStaysOutOfTheServerLog();
     void fullDiskKeepsThePreviousFile_data();
     void fullDiskKeepsThePreviousFile();
+    void workbookOnAFullFileSystem_data();
+    void workbookOnAFullFileSystem();
+    void summaryNamesTheLayoutAndItsSize_data();
+    void summaryNamesTheLayoutAndItsSize();
     void overlappingRunsEachWriteTheirOwnFile();
     void specialFilesAndLinksAreRefused_data();
     void specialFilesAndLinksAreRefused();
@@ -822,6 +858,122 @@ void BatchTest::fullDiskKeepsThePreviousFile()
     QVERIFY2(full.err.contains(file), qPrintable(full.err));
     QCOMPARE(contents(file), before);
     QCOMPARE(leftovers(dir.path(), {name}), QStringList());
+}
+
+void BatchTest::workbookOnAFullFileSystem_data()
+{
+    QTest::addColumn<bool>("outputFull");
+    QTest::newRow("temporary folder full, output folder with room") << false;
+    QTest::newRow("output folder full") << true;
+}
+
+// The workbook library keeps scratch files and does not check their
+// writes. A real full file system (a small tmpfs): a full temporary folder
+// (TMPDIR) changes nothing, the workbook holds every row; a full output
+// folder is exit 4 with the file named and last month's file intact.
+void BatchTest::workbookOnAFullFileSystem()
+{
+    QFETCH(bool, outputFull);
+    QTemporaryDir dir;
+    const QString tmp = dir.filePath(QStringLiteral("tmp")), outDir = dir.filePath(QStringLiteral("out"));
+    QVERIFY(QDir().mkpath(tmp) && QDir().mkpath(outDir));
+    const QString disk = outputFull ? outDir : tmp;
+    const QString why = mountSmallDisk(disk, 1 << 20);
+    if (!why.isEmpty())
+        QSKIP(qPrintable(QStringLiteral("a small file system cannot be set up here (%1); the file size limit "
+                                        "rows of fullDiskKeepsThePreviousFile stand for it").arg(why)));
+    auto unmount = qScopeGuard([&] { ::umount2(QFile::encodeName(disk).constData(), MNT_DETACH); });
+    QProcessEnvironment env = demoEnvironment();
+    env.insert(QStringLiteral("TMPDIR"), tmp);
+    const QStringList args{QStringLiteral("--variant"), QStringLiteral("analitico"), QStringLiteral("--from"),
+                           QStringLiteral("01/03/2026"), QStringLiteral("--to"), QStringLiteral("31/03/2026"),
+                           QStringLiteral("--warehouse"), QStringLiteral("1"), QStringLiteral("--quiet")};
+    const QString name = QStringLiteral("mes.xlsx"), file = QDir(outDir).filePath(name);
+    const QString csv = dir.filePath(QStringLiteral("mes.csv"));
+    const Result rows = runBatch(QStringList(args) << QStringLiteral("--out") << csv, demoEnvironment());
+    QVERIFY2(rows.exitCode == 0, qPrintable(rows.err));
+    const qsizetype csvRows = readCsv(csv).size();
+    QVERIFY2(csvRows > 10, qPrintable(QString::number(csvRows)));
+
+    if (!outputFull) {
+        fillUp(tmp, QStringLiteral("filler"), 0);
+        const Result r = runBatch(QStringList(args) << QStringLiteral("--out") << file, env);
+        QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+        const QJsonArray sheet = readWorkbook(file)[QStringLiteral("data")]
+                                     .toObject()[QStringLiteral("Relatório")]
+                                     .toObject()[QStringLiteral("rows")]
+                                     .toArray();
+        QCOMPARE(sheet.size(), csvRows);
+        QCOMPARE(leftovers(outDir, {name}), QStringList());
+        return;
+    }
+    // Last month's file with room, then the folder fills up to a few
+    // blocks: the new file and the library's scratch files share them.
+    const Result room = runBatch(QStringList(args) << QStringLiteral("--out") << file, env);
+    QVERIFY2(room.exitCode == 0, qPrintable(room.err));
+    const QByteArray before = contents(file);
+    QVERIFY(before.size() > 16384);
+    fillUp(outDir, QStringLiteral("filler"), 16384);
+    const Result full = runBatch(QStringList(args) << QStringLiteral("--out") << file, env);
+    QVERIFY2(full.exitCode == 4, qPrintable(QStringLiteral("exit %1: %2").arg(full.exitCode).arg(full.err)));
+    QVERIFY2(full.err.contains(file), qPrintable(full.err));
+    QCOMPARE(contents(file), before);
+    QCOMPARE(leftovers(outDir, {name, QStringLiteral("filler")}), QStringList());
+}
+
+void BatchTest::summaryNamesTheLayoutAndItsSize_data()
+{
+    QTest::addColumn<Filters>("filters");
+    QTest::addColumn<QString>("format");
+    QTest::newRow("analytic pdf") << Filters{.variant = 0} << QStringLiteral("pdf");
+    QTest::newRow("synthetic, a day of returns only, pdf")
+        << Filters{.variant = 1, .from = QStringLiteral("04/01/2026"), .to = QStringLiteral("04/01/2026")}
+        << QStringLiteral("pdf");
+    QTest::newRow("by client csv") << Filters{.variant = 2} << QStringLiteral("csv");
+    QTest::newRow("summary only workbook") << Filters{.variant = 3} << QStringLiteral("xlsx");
+}
+
+// --summary: one line on standard output naming the file, the layout the
+// form's run chooses for the same filters and the pages the PDF has or
+// the rows the file holds.
+void BatchTest::summaryNamesTheLayoutAndItsSize()
+{
+    QFETCH(Filters, filters);
+    QFETCH(QString, format);
+    const QString tag = QString::fromLatin1(QTest::currentDataTag()).replace(QRegularExpression(QStringLiteral("\\W+")), QStringLiteral("_"));
+    const QString file = path(tag + QStringLiteral("_summary.") + format);
+    const Result r = runBatch(argsOf(filters) << QStringLiteral("--quiet") << QStringLiteral("--summary")
+                                              << QStringLiteral("--out") << file,
+                              demoEnvironment());
+    QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+
+    SalesResultRun run;
+    SalesLayouts layouts(run);
+    const QString layout = formRun(run, layouts, filters);
+    qsizetype size = 0;
+    if (format == QLatin1String("pdf"))
+        size = pdfwords::read(file).pageCount();
+    else if (format == QLatin1String("csv"))
+        size = readCsv(file).size() - 1;
+    else
+        size = readWorkbook(file)[QStringLiteral("data")]
+                   .toObject()[QStringLiteral("Relatório")]
+                   .toObject()[QStringLiteral("rows")]
+                   .toArray()
+                   .size()
+             - 1;
+    QVERIFY(size > 0);
+    const QString unit = format == QLatin1String("pdf") ? QStringLiteral("page") : QStringLiteral("row");
+    QCOMPARE(QString::fromUtf8(r.out),
+             QStringLiteral("%1 (%2, %3 %4%5)\n").arg(file, layout).arg(size).arg(unit, size == 1 ? QString() : QStringLiteral("s")));
+
+    // Standard output carries either the CSV or the summary.
+    const Result both = runBatch(argsOf(filters) << QStringLiteral("--summary") << QStringLiteral("--format")
+                                                 << QStringLiteral("csv") << QStringLiteral("--out") << QStringLiteral("-"),
+                                 demoEnvironment());
+    QCOMPARE(both.exitCode, 2);
+    QVERIFY2(both.err.contains(QStringLiteral("--summary")), qPrintable(both.err));
+    QCOMPARE(both.out, QByteArray());
 }
 
 // A month and a quarter started together to one path: whatever stands at

@@ -1,6 +1,7 @@
 #pragma once
 
-// How the batch program replaces a file that a scheduled job relies on.
+// How a file that a scheduled job relies on is replaced (the batch program's
+// outputs).
 //
 // The new file goes to a temporary file of its own beside the target (a
 // unique name per run, so overlapping runs never share one), every write and
@@ -21,7 +22,7 @@
 
 #include <stdexcept>
 
-namespace ardel::batch {
+namespace ardel {
 
 // What the file system holds at a path, the path itself (a link is not
 // followed).
@@ -73,4 +74,4 @@ private:
     bool m_done = false;
 };
 
-} // namespace ardel::batch
+} // namespace ardel

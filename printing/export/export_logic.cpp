@@ -1,4 +1,4 @@
-#include "printing/export_logic.h"
+#include "printing/export/export_logic.h"
 
 #include <QDateTime>
 #include <QFileInfo>

@@ -1,4 +1,4 @@
-#include "host/safe_output.h"
+#include "printing/export/safe_output.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -13,7 +13,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace ardel::batch {
+namespace ardel {
 
 namespace {
 
@@ -241,4 +241,4 @@ void SafeOutput::installSignalHandlers()
     ::sigaction(SIGXFSZ, &size, nullptr);
 }
 
-} // namespace ardel::batch
+} // namespace ardel

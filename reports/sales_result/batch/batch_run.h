@@ -8,8 +8,9 @@
 // would show, or a bad option), 3 database error, 4 the output file could
 // not be written (the previous file left as it was). Messages and progress
 // go to the error stream. The file is replaced only by a complete one (see
-// host/safe_output.h); --out - writes the CSV to standard output. SIGTERM,
-// SIGINT and SIGHUP end the run with 128 + the signal, no file written.
+// printing/export/safe_output.h); --out - writes the CSV to standard output.
+// SIGTERM, SIGINT and SIGHUP end the run with 128 + the signal, no file
+// written.
 
 #include "reports/sales_result/form_state.h"
 
@@ -51,6 +52,7 @@ struct Request
     double sessionCompany = 1;   // the session's current company (DEFAULT COMPANY)
     int language = 1;            // the module's language, as the host's LANGUAGE: how numbers print
     bool quiet = false;          // no progress lines
+    bool summary = false;        // the file, its layout and its pages or rows on standard output
     int fetchRows = 1000;        // rows per block read from a streamed result
     QString reportServer;        // where the statements run; empty: the data module's choice
 };

@@ -2,7 +2,7 @@
 // replace, what a failed or abandoned write leaves (the previous file byte
 // for byte, no temporary file), and what a replaced file keeps.
 
-#include "host/safe_output.h"
+#include "printing/export/safe_output.h"
 
 #include <QDir>
 #include <QFile>
@@ -15,11 +15,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-using ardel::batch::OutputFailure;
-using ardel::batch::outputPathProblem;
-using ardel::batch::PathKind;
-using ardel::batch::pathKind;
-using ardel::batch::SafeOutput;
+using ardel::OutputFailure;
+using ardel::outputPathProblem;
+using ardel::PathKind;
+using ardel::pathKind;
+using ardel::SafeOutput;
 
 Q_DECLARE_METATYPE(PathKind)
 
