@@ -562,7 +562,7 @@ int run(const Request &r, QTextStream &err)
         progress.done(rows, pages, file.target());
         if (r.summary) {
             QTextStream out(stdout);
-            out << file.target() << " (" << chosen.layout << ", ";
+            out << file.target() << " (" << chosen << ", ";
             if (r.format == Format::Pdf)
                 out << pages << (pages == 1 ? " page)\n" : " pages)\n");
             else
