@@ -504,13 +504,7 @@ private:
             moved[anchor] = 0;
         double maxBottom = 0, maxDesignBottom = 0;
         for (Component *c : mine) {
-            double delta = 0;
-            if (c->shiftRelativeTo) {
-                auto it = moved.find(c->shiftRelativeTo);
-                if (it != moved.end())
-                    delta = it->second;
-            }
-            const double top = c->top + delta;
+            const double top = c->top + shiftOf(c, moved);
             const double h = c->render(ctx, canvas, x0 + c->left, top - originY);
             moved[c] = (top + h) - (c->top + c->height);
             maxBottom = std::max(maxBottom, top + h - originY);
@@ -520,13 +514,7 @@ private:
         img.items = std::move(canvas.items);
         if (!subs.empty()) {
             SubReport *first = subs.front();
-            double delta = 0;
-            if (first->shiftRelativeTo) {
-                auto it = moved.find(first->shiftRelativeTo);
-                if (it != moved.end())
-                    delta = it->second;
-            }
-            img.height = std::max(0.0, first->top + delta - originY);
+            img.height = std::max(0.0, first->top + shiftOf(first, moved) - originY);
         } else if (!anchor) {
             // A band that grows keeps the room its design leaves under its
             // lowest component, so a stretched row does not touch the next.

@@ -37,6 +37,10 @@ struct BandCanvas
 void itemExtent(const PageItem &item, double *top, double *bottom);
 void translateItem(PageItem &item, double dx, double dy);
 
+// How far c moves down: as far as the bottom of the one it shifts relative
+// to moved, when that one has printed.
+double shiftOf(const Component *c, const std::map<const Component *, double> &moved);
+
 // Lays out components (sorted by top) at (x0, y0); returns the height taken.
 // `moved` records how far each one's bottom moved, for those that follow it.
 double layoutComponents(FillContext &ctx, BandCanvas &canvas, const std::vector<Component *> &comps,
