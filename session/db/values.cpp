@@ -17,6 +17,15 @@ constexpr unsigned BoolOid = 16, ByteaOid = 17, Int8Oid = 20, Int2Oid = 21, Int4
                    Float4Oid = 700, Float8Oid = 701, NumericOid = 1700, DateOid = 1082, TimestampOid = 1114,
                    TimestamptzOid = 1184;
 
+// The whole text as a number; from_chars alone refuses a leading '+'.
+template<class T>
+bool readWhole(const char *s, int len, T &v)
+{
+    const char *b = len > 0 && *s == '+' ? s + 1 : s;
+    auto r = std::from_chars(b, s + len, v);
+    return r.ec == std::errc() && r.ptr == s + len;
+}
+
 } // namespace
 
 // ---------------------------------------------------------------- numbers
@@ -29,11 +38,7 @@ QByteArray doubleText(double v)
 double parseDouble(const char *s, int len)
 {
     double v = 0;
-    const char *b = s;
-    if (len > 0 && *b == '+')
-        ++b;
-    auto r = std::from_chars(b, s + len, v);
-    if (r.ec != std::errc() || r.ptr != s + len) {
+    if (!readWhole(s, len, v)) {
         if (len == 0)
             return 0;
         QByteArray t = QByteArray(s, len).trimmed().toLower();
@@ -98,11 +103,7 @@ qint64 decimalToCurrency(const char *s, int len)
 qint64 parseInteger(const char *s, int len)
 {
     qint64 v = 0;
-    const char *b = s;
-    if (len > 0 && *b == '+')
-        ++b;
-    auto r = std::from_chars(b, s + len, v);
-    if (r.ec == std::errc() && r.ptr == s + len)
+    if (readWhole(s, len, v))
         return v;
     if (len == 0)
         return 0;
