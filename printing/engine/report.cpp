@@ -8,6 +8,39 @@
 
 namespace reportengine {
 
+// ---- walks ------------------------------------------------------------------
+
+void forEachComponent(const std::vector<std::unique_ptr<Component>> &list,
+                      const std::function<void(Component *)> &f)
+{
+    for (auto &c : list) {
+        f(c.get());
+        if (auto *r = dynamic_cast<Region *>(c.get()))
+            forEachComponent(r->children(), f);
+    }
+}
+
+void forEachBand(Report &r, const std::function<void(Band &)> &f)
+{
+    for (BandKind k : {BandKind::Title, BandKind::PageHeader, BandKind::Detail, BandKind::Summary,
+                       BandKind::PageFooter}) {
+        if (r.hasBand(k)) {
+            switch (k) {
+            case BandKind::Title: f(r.title()); break;
+            case BandKind::PageHeader: f(r.pageHeader()); break;
+            case BandKind::Detail: f(r.detail()); break;
+            case BandKind::Summary: f(r.summary()); break;
+            case BandKind::PageFooter: f(r.pageFooter()); break;
+            default: break;
+            }
+        }
+    }
+    for (auto &g : r.groups()) {
+        f(g->header());
+        f(g->footer());
+    }
+}
+
 // ---- Band, Group --------------------------------------------------------------
 
 Band::Band(BandKind k, double h)
