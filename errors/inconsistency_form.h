@@ -10,10 +10,11 @@ class QFrame;
 class QLabel;
 class QTableView;
 
-namespace ardel {
-namespace db {
+namespace ardel::db {
 class Query;
-}
+} // namespace ardel::db
+
+namespace ardel {
 class QueryGridModel;
 
 // The accounting inconsistencies the database recorded for a failed online

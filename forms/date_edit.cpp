@@ -9,7 +9,7 @@ const QString TDateEdit::EmptyText = QStringLiteral("  /  /    ");
 
 namespace {
 const QString Format = QStringLiteral("dd/MM/yyyy");
-}
+} // namespace
 
 TDateEdit::TDateEdit(QWidget *parent) : QLineEdit(parent)
 {

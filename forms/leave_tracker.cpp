@@ -1,6 +1,5 @@
 #include "forms/leave_tracker.h"
 
-#include "forms/numedit.h"
 #include "session/guard.h"
 
 #include <QFocusEvent>
@@ -8,13 +7,26 @@
 
 namespace ardel {
 
+namespace {
+constexpr char kLeaveAborted[] = "ardelLeaveAborted";
+} // namespace
+
+void abortLeave(QWidget *field)
+{
+    field->setProperty(kLeaveAborted, true);
+    field->setFocus(Qt::OtherFocusReason);
+}
+
+bool leaveAborted(const QWidget *field) { return field->property(kLeaveAborted).toBool(); }
+void resetLeaveAborted(QWidget *field) { field->setProperty(kLeaveAborted, false); }
+
 bool LeaveTracker::focusIn(const QFocusEvent *event)
 {
     // A dialog being shown announces its focus widget before the window is
     // active; the real focus follows with the activation.
     if (!m_field->hasFocus())
         return false;
-    if (m_refocusing || m_leaving) {
+    if (takingFocusBack()) {
         m_entered = true;
         return false;
     }

@@ -7,8 +7,16 @@ class QWidget;
 
 namespace ardel {
 
-// The leave rules of TNumEdit (forms/numedit.h) for any other control. The
-// control calls focusIn and focusOut from its focus events.
+// A leave check that fails calls abortLeave on its field: the field takes the
+// focus back and an action that forced the leave (the print form's guard,
+// which clears the focus first) stops. A field that only takes the focus back
+// does not stop the action.
+void abortLeave(QWidget *field);
+bool leaveAborted(const QWidget *field);
+void resetLeaveAborted(QWidget *field);
+
+// The leave rules of the form's edit controls. The control calls focusIn and
+// focusOut from its focus events.
 //
 // The exit handler runs when the control is really left, not when another
 // window or a popup takes the focus. When it throws, the exception goes to
@@ -24,10 +32,13 @@ public:
 
     void setOnExit(std::function<void()> handler) { m_onExit = std::move(handler); }
 
-    // From focusInEvent, after the base class. True when the control is
-    // entered anew (not given the focus back after a failed leave, not
-    // coming back from another window).
+    // From focusInEvent, before or after the base class (it reads only the
+    // focus state). True when the control is entered anew (not given the
+    // focus back after a failed leave, not coming back from another window).
     bool focusIn(const QFocusEvent *event);
+    // A focus-in now is the control taking the focus back (a failed leave,
+    // or the exit handler refocusing it), not an entry.
+    bool takingFocusBack() const { return m_refocusing || m_leaving; }
     // From focusOutEvent, after the base class. True when a leave completed
     // (the exit handler ran and did not take the focus back).
     bool focusOut(const QFocusEvent *event);

@@ -1,7 +1,5 @@
 #include "forms/numedit.h"
 
-#include "session/guard.h"
-
 #include <QApplication>
 #include <QFocusEvent>
 #include <QKeyEvent>
@@ -54,24 +52,14 @@ QChar typedCharacter(const QKeyEvent *e)
     return {};
 }
 
-constexpr char kLeaveAborted[] = "ardelLeaveAborted";
-
 } // namespace
-
-void abortLeave(QWidget *field)
-{
-    field->setProperty(kLeaveAborted, true);
-    field->setFocus(Qt::OtherFocusReason);
-}
-
-bool leaveAborted(const QWidget *field) { return field->property(kLeaveAborted).toBool(); }
-void resetLeaveAborted(QWidget *field) { field->setProperty(kLeaveAborted, false); }
 
 TNumEdit::TNumEdit(QWidget *parent) : QLineEdit(parent)
 {
     QLineEdit::setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     // Composed input would bypass the key filter.
     setAttribute(Qt::WA_InputMethodEnabled, false);
+    m_leave.setOnExit([this] { checkLeave(); });
 }
 
 QString TNumEdit::decimalSeparator() { return QLocale().decimalPoint(); }
@@ -322,41 +310,36 @@ void TNumEdit::filterCharacter(QChar ch, QKeyEvent *event)
 
 void TNumEdit::focusInEvent(QFocusEvent *event)
 {
-    // A dialog being shown announces its focus widget before the window is
-    // active; the real focus follows with the activation.
-    if (!hasFocus()) {
-        QLineEdit::focusInEvent(event);
-        return;
-    }
-    // Focus taken back by a failed leave: the control was never left.
-    if (m_refocusing || m_leaving) {
-        m_entered = true;
-        QLineEdit::focusInEvent(event);
-        selectAll();
-        return;
-    }
-    // Back from another window: the control never left.
-    if (m_entered && (event->reason() == Qt::ActiveWindowFocusReason || event->reason() == Qt::PopupFocusReason)) {
-        QLineEdit::focusInEvent(event);
-        return;
-    }
-    setText(editText());
-    m_entered = true;
+    // Asked before the base class so that the plain number is in place when
+    // the edit starts.
+    const bool takenBack = m_leave.takingFocusBack();
+    const bool entering = m_leave.focusIn(event);
+    if (entering)
+        setText(editText());
     QLineEdit::focusInEvent(event);
-    emit entered();
-    if (hasFocus()) {
+    if (entering) {
+        emit entered();
+        if (hasFocus()) {
+            selectAll();
+            m_selectOnClick = event->reason() == Qt::MouseFocusReason;
+        }
+    } else if (takenBack && hasFocus()) {
         selectAll();
-        m_selectOnClick = event->reason() == Qt::MouseFocusReason;
     }
 }
 
-void TNumEdit::takeFocusBack()
+// The range first, then the caller's exit handler.
+void TNumEdit::checkLeave()
 {
-    setProperty(kLeaveAborted, true);
-    m_refocusing = true;
-    setFocus(Qt::OtherFocusReason);
-    m_refocusing = false;
-    selectAll();
+    const double v = value();
+    if (!(m_min == 0 && m_max == 0) && (v < m_min || v > m_max)) {
+        // Focus first, so that a message shown by the handler returns to it.
+        m_outOfRange = true;
+        abortLeave(this);
+        return;
+    }
+    if (m_onExit)
+        m_onExit();
 }
 
 void TNumEdit::focusOutEvent(QFocusEvent *event)
@@ -364,34 +347,18 @@ void TNumEdit::focusOutEvent(QFocusEvent *event)
     QLineEdit::focusOutEvent(event);
     m_selectOnClick = false;
     update();
-    // Another window or a popup took the focus: the control is not left.
-    if (!m_entered || event->reason() == Qt::ActiveWindowFocusReason || event->reason() == Qt::PopupFocusReason)
-        return;
-    const double v = value();
-    if (!(m_min == 0 && m_max == 0) && (v < m_min || v > m_max)) {
-        // Focus first, so that a message shown by the handler returns to it.
-        takeFocusBack();
+    m_outOfRange = false;
+    const bool left = m_leave.focusOut(event);
+    if (m_outOfRange) {
+        m_outOfRange = false;
         if (isSignalConnected(QMetaMethod::fromSignal(&TNumEdit::outOfRange)))
             emit outOfRange();
         else
             beep();
         return;
     }
-    m_entered = false;
-    m_leaving = true;
-    if (m_onExit) {
-        try {
-            m_onExit();
-        } catch (...) {
-            m_leaving = false;
-            takeFocusBack();
-            handleException(this, std::current_exception());
-            return;
-        }
-    }
-    if (!m_entered)
+    if (left)
         emit exited();
-    m_leaving = false;
 }
 
 void TNumEdit::mousePressEvent(QMouseEvent *event)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "forms/leave_tracker.h"
+
 #include <QLineEdit>
 
 #include <functional>
@@ -13,19 +15,11 @@ namespace ardel {
 // count of decimals and, optionally, thousands separators. The decimal
 // separator is the one of the process's default QLocale.
 //
-// Events: entered() is OnEnter. The leave check is the exit handler given to
-// setOnExit (OnExit): when it throws, the exception goes to the module's hook
-// (the silent abort shows nothing) and the leave is aborted (abortLeave below),
-// as it is when the range check fails. exited() follows a completed leave. keyDown() runs before the key filter; a handler that
-// accepts the event consumes the key.
-// A leave check that fails calls abortLeave on its field: the field takes the
-// focus back and an action that forced the leave (the print form's guard,
-// which clears the focus first) stops. A field that only takes the focus back
-// does not stop the action.
-void abortLeave(QWidget *field);
-bool leaveAborted(const QWidget *field);
-void resetLeaveAborted(QWidget *field);
-
+// Events: entered() is OnEnter. The leave check is the range check, then the
+// exit handler given to setOnExit (OnExit), under the leave rules of
+// forms/leave_tracker.h: a failed check aborts the leave (abortLeave).
+// exited() follows a completed leave. keyDown() runs before the key filter; a
+// handler that accepts the event consumes the key.
 class TNumEdit : public QLineEdit
 {
     Q_OBJECT
@@ -89,16 +83,15 @@ private:
     bool wholeTextSelected() const;
     bool insertTyped(const QString &s);
     void filterCharacter(QChar key, QKeyEvent *event);
-    void takeFocusBack();
+    void checkLeave();
 
     std::function<void()> m_onExit;
+    LeaveTracker m_leave{this};
     int m_decimals = 2;
     bool m_showSeparator = true;
     double m_min = 0;
     double m_max = 0;
-    bool m_entered = false;       // entering step done, leave step pending
-    bool m_refocusing = false;    // focus taken back after a failed leave
-    bool m_leaving = false;       // the exit handler is running
+    bool m_outOfRange = false;    // the range check refused the leave
     bool m_selectOnClick = false; // focus came from a click
 };
 

@@ -21,13 +21,15 @@ class QToolButton;
 
 namespace ardel::db {
 class Query;
-}
+} // namespace ardel::db
 
 namespace ardel {
 
 enum pgStyle { pgSingle = 0, pgWordSearch = 1 };
 
-namespace pesquisa {
+} // namespace ardel
+
+namespace ardel::pesquisa {
 
 class ModeloPesquisa;
 
@@ -153,5 +155,4 @@ protected:
     Vinculos m_vinculos;
 };
 
-} // namespace pesquisa
-} // namespace ardel
+} // namespace ardel::pesquisa

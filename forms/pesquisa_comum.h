@@ -13,7 +13,7 @@
 
 namespace ardel::db {
 class Query;
-}
+} // namespace ardel::db
 
 namespace ardel::pesquisa {
 

@@ -7,7 +7,7 @@
 
 namespace ardel::db {
 class Query;
-}
+} // namespace ardel::db
 
 namespace ardel {
 

@@ -15,7 +15,9 @@ class TDataModule_Library;
 class TF_Erro;
 class TF_RDemonstrativoResultadoVendaFaturamento;
 
-namespace plugin {
+} // namespace ardel
+
+namespace ardel::plugin {
 
 // The module's application object: owns its windows and its data module for
 // as long as the library is loaded. Widgets cannot have a plain QObject as
@@ -89,5 +91,4 @@ void ExibeRelatorio(QWidget *form, bool modal);
 // second; exactly 3 hours is still fine).
 bool clocksTooFarApart(const QDateTime &server, const QDateTime &local);
 
-} // namespace plugin
-} // namespace ardel
+} // namespace ardel::plugin

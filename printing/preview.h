@@ -12,7 +12,7 @@ class QToolButton;
 
 namespace reportengine {
 class Report;
-}
+} // namespace reportengine
 
 namespace ardel {
 

@@ -14,13 +14,13 @@ class QVBoxLayout;
 
 namespace reportengine {
 class Report;
-}
+} // namespace reportengine
+
+namespace ardel::db {
+class Query;
+} // namespace ardel::db
 
 namespace ardel {
-
-namespace db {
-class Query;
-}
 
 class LangDispatcher;
 class PreviewSource;

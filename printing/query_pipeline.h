@@ -6,12 +6,12 @@
 
 #include <optional>
 
-namespace ardel {
-
-namespace db {
+namespace ardel::db {
 class Field;
 class Query;
-}
+} // namespace ardel::db
+
+namespace ardel {
 
 // The exact value of a number field at its query's current row: a numeric
 // column by its decimal text, an integer as it is, a float column by the

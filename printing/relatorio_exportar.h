@@ -11,13 +11,13 @@ class QLineEdit;
 
 namespace reportengine {
 class Report;
-}
+} // namespace reportengine
+
+namespace ardel::db {
+class Query;
+} // namespace ardel::db
 
 namespace ardel {
-
-namespace db {
-class Query;
-}
 
 class TF_Print_Form5;
 

@@ -6,7 +6,7 @@
 
 namespace reportengine {
 class Report;
-}
+} // namespace reportengine
 
 namespace ardel {
 

@@ -9,7 +9,7 @@
 
 namespace ardel::db {
 class Field;
-}
+} // namespace ardel::db
 
 namespace ardel {
 

@@ -496,6 +496,14 @@ Region::Region(QString n)
 
 Region::~Region() = default;
 
+double shiftOf(const Component *c, const std::map<const Component *, double> &moved)
+{
+    if (!c->shiftRelativeTo)
+        return 0;
+    auto it = moved.find(c->shiftRelativeTo);
+    return it != moved.end() ? it->second : 0;
+}
+
 // Lays out components in top order; a component shifting relative to an
 // earlier one moves by as much as that one's bottom moved.
 double layoutComponents(FillContext &ctx, BandCanvas &canvas,
@@ -506,13 +514,7 @@ double layoutComponents(FillContext &ctx, BandCanvas &canvas,
     double maxDesignBottom = 0;
     bool grew = false;
     for (Component *c : comps) {
-        double delta = 0;
-        if (c->shiftRelativeTo) {
-            auto it = moved.find(c->shiftRelativeTo);
-            if (it != moved.end())
-                delta = it->second;
-        }
-        const double top = c->top + delta;
+        const double top = c->top + shiftOf(c, moved);
         const double h = c->render(ctx, canvas, x0 + c->left, y0 + top);
         moved[c] = (top + h) - (c->top + c->height);
         maxDesignBottom = std::max(maxDesignBottom, c->top + c->height);

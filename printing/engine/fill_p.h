@@ -8,10 +8,12 @@
 #include <QDateTime>
 #include <QLocale>
 
+#include <map>
 #include <vector>
 
 namespace reportengine {
 
+class Component;
 class Report;
 
 struct FillContext
@@ -34,5 +36,15 @@ struct BandCanvas
 // Vertical extent of an item (mm).
 void itemExtent(const PageItem &item, double *top, double *bottom);
 void translateItem(PageItem &item, double dx, double dy);
+
+// How far c moves down: as far as the bottom of the one it shifts relative
+// to moved, when that one has printed.
+double shiftOf(const Component *c, const std::map<const Component *, double> &moved);
+
+// Lays out components (sorted by top) at (x0, y0); returns the height taken.
+// `moved` records how far each one's bottom moved, for those that follow it.
+double layoutComponents(FillContext &ctx, BandCanvas &canvas, const std::vector<Component *> &comps,
+                        double x0, double y0, double designHeight,
+                        std::map<const Component *, double> &moved);
 
 } // namespace reportengine

@@ -14,11 +14,11 @@
 
 #include <functional>
 
-namespace ardel {
-
-namespace db {
+namespace ardel::db {
 class Query;
-}
+} // namespace ardel::db
+
+namespace ardel {
 
 // Writes an open query to a workbook at `path`: the sheet "Relatório" with a
 // header row of the columns' display names and one row per record, each

@@ -13,11 +13,11 @@
 
 namespace reportengine {
 class Report;
-}
+} // namespace reportengine
 
 namespace ardel::db {
 class Query;
-}
+} // namespace ardel::db
 
 namespace ardel::sales_result {
 

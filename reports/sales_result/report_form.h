@@ -13,17 +13,18 @@ class QFrame;
 class QLabel;
 class QToolButton;
 
+namespace ardel::sales_result {
+struct Leave;
+struct Search;
+class SalesResultRun;
+} // namespace ardel::sales_result
+
 namespace ardel {
 
 class TDateEdit;
 class TMemo;
 class TNumEdit;
 class TRadioGroup;
-
-namespace sales_result {
-struct Search;
-class SalesResultRun;
-} // namespace sales_result
 
 // The sales result statement window: the filter panel (Panel_1), the
 // currency panels (panel_2, panel_2B shown only when converting), the sale

@@ -11,7 +11,7 @@
 
 namespace ardel::db {
 class Query;
-}
+} // namespace ardel::db
 
 namespace ardel::sales_result {
 

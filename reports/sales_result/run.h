@@ -18,7 +18,7 @@
 
 namespace ardel::db {
 class Query;
-}
+} // namespace ardel::db
 
 namespace ardel::sales_result {
 

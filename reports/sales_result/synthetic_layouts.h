@@ -14,7 +14,7 @@
 
 namespace reportengine {
 class Report;
-}
+} // namespace reportengine
 
 namespace ardel::sales_result {
 

@@ -140,11 +140,23 @@ public:
     FieldType columnType(int col) const { return columns[col].type; }
 };
 
+// Value text as libpq takes and gives it (values.cpp).
 FieldType fieldTypeOf(unsigned oid);
 bool isNumericOid(unsigned oid);
 // Reads the server's date/timestamp text under its DateStyle.
 QDate parseServerDate(const char *s, const QString &dateStyle);
 QDateTime parseServerDateTime(const char *s, const QString &dateStyle);
+// Shortest text that reads back as the same double.
+QByteArray doubleText(double v);
+// Number cells; text that is no number raises DbError.
+double parseDouble(const char *s, int len);
+qint64 parseInteger(const char *s, int len);
+// Exact fixed point with four decimals from a decimal text.
+qint64 decimalToCurrency(const char *s, int len);
+// Numeric text without trailing fractional zeros ("12.50" -> "12.5").
+QString trimDecimal(const char *s, int len);
+// dd/mm/yyyy, with " hh:mm:ss" unless the time is midnight.
+QString shortDateTime(const QDateTime &dt);
 
 // Local filter expression.
 class Filter

@@ -6,7 +6,7 @@ namespace ardel::db {
 
 namespace {
 constexpr size_t ChunkSize = size_t(1) << 20;
-}
+} // namespace
 
 void RowStore::reset(int columns)
 {
