@@ -5,6 +5,7 @@
 #include "printing/engine/report.h"
 #include "printing/export_logic.h"
 #include "printing/xlsx_export.h"
+#include "reports/sales_result/chart_figures.h"
 #include "reports/sales_result/form_ui.h"
 #include "reports/sales_result/panel_checks.h"
 #include "reports/sales_result/run.h"
@@ -113,12 +114,16 @@ struct Options
                                  QStringLiteral("Rows read per block from the database (default 1000)."),
                                  QStringLiteral("n")};
 
+    QCommandLineOption charts{QStringLiteral("charts"),
+                              QStringLiteral("Charts of the statement's figures: a sheet \"Gráficos\" in the workbook, "
+                                             "a page after the statement's last in the PDF.")};
+
     void addTo(QCommandLineParser &p) const
     {
         p.addOptions({variant, from, to, format, out, companies, agent, headOffice, client, order, productLines,
                       product, warehouse, region, orderCategory, clientType, priceTables, noReturnReasons,
                       showPriceTable, saleKind, currency, convertTo, quotationDate, quotationValue, sessionCompany,
-                      language, quiet, fetchRows});
+                      language, quiet, fetchRows, charts});
     }
 };
 
@@ -464,6 +469,11 @@ std::optional<Request> parseCommandLine(const QStringList &arguments, QString &e
             return std::nullopt;
         }
     }
+    r.charts = p.isSet(o.charts);
+    if (r.charts && r.format == Format::Csv) {
+        error = QStringLiteral("--charts: a PDF or a workbook only");
+        return std::nullopt;
+    }
     r.quiet = p.isSet(o.quiet);
     if (p.isSet(o.fetchRows)) {
         bool ok = false;
@@ -599,6 +609,9 @@ int run(const Request &r, QTextStream &err)
         switch (r.format) {
         case Format::Pdf: {
             reportengine::Report *report = layouts.report(chosen.layout);
+            std::optional<sales_result::ChartPage> charts;
+            if (r.charts)
+                charts.emplace(*report, sales_result::chartVariant(chosen.layout));
             report->pageDone = [&](int n) {
                 pages = n;
                 rows = main.recNo();
@@ -619,9 +632,10 @@ int run(const Request &r, QTextStream &err)
             rows = main.recNo();
             break;
         }
-        case Format::Xlsx:
+        case Format::Xlsx: {
+            const auto charts = r.charts ? sales_result::workbookCharts(runner, chosen.layout) : nullptr;
             try {
-                writeRelatorioWorkbook(main, file.tempPath(), 1, rowWritten);
+                writeRelatorioWorkbook(main, file.tempPath(), 1, rowWritten, charts.get());
             } catch (const db::DbError &) {
                 throw;
             } catch (const std::runtime_error &e) {
@@ -633,6 +647,7 @@ int run(const Request &r, QTextStream &err)
                                         .arg(file.target())
                                         .toStdString());
             break;
+        }
         case Format::Csv:
             writeCsv(main, file.device(), file.target(), rowWritten);
             break;

@@ -52,6 +52,7 @@ struct Request
     int language = 1;            // the module's language, as the host's LANGUAGE: how numbers print
     bool quiet = false;          // no progress lines
     int fetchRows = 1000;        // rows per block read from a streamed result
+    bool charts = false;         // a chart sheet in the workbook, a chart page after the PDF
 };
 
 // Reads the arguments (the program name first, as main gets them). A bad

@@ -15,6 +15,7 @@ namespace ardel {
 namespace db {
 class Query;
 }
+class WorkbookCharts;
 
 // Writes an open query to a workbook at `path`: the sheet "Relatório" with a
 // header row of the columns' display names and one row per record, each
@@ -24,9 +25,10 @@ class Query;
 // Throws std::runtime_error when the workbook cannot be written (folder
 // missing or read-only, more rows or columns than a sheet holds); nothing is
 // written at the path then. rowWritten, when set, is told the number of
-// records written after each one.
+// records written after each one. charts, when given, adds the sheet
+// "Gráficos" right after "Relatório" (xlsx_charts.h).
 void writeRelatorioWorkbook(db::Query &query, const QString &path, int emptySheets,
-                            const std::function<void(int rows)> &rowWritten = {});
+                            const std::function<void(int rows)> &rowWritten = {}, WorkbookCharts *charts = nullptr);
 
 // Writes an open query to a workbook of one sheet at `path`, the way the
 // spreadsheet program was driven cell by cell: only the first `columns`
