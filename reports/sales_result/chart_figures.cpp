@@ -9,6 +9,7 @@
 #include <QHash>
 
 #include <algorithm>
+#include <stdexcept>
 #include <memory>
 
 namespace ardel::sales_result {
@@ -20,7 +21,7 @@ namespace {
 const QString MoneyFormat = QStringLiteral("#,0.00;-#,0.00");
 const QString SheetMoneyFormat = QStringLiteral("#,##0.00;-#,##0.00");
 
-struct SeriesSpec
+struct SeriesColumn
 {
     const char *column;
     const char *name;
@@ -28,32 +29,32 @@ struct SeriesSpec
 
 // What a variant pictures: the statement's column that makes a point
 // (nullptr: every row is one), the category shown, and the charts.
-struct ChartSpec
+struct ChartColumns
 {
     const char *title;
     reportengine::Chart::Kind kind;
-    std::vector<SeriesSpec> series;
+    std::vector<SeriesColumn> series;
 };
 
-struct VariantSpec
+struct VariantCharts
 {
     const char *statement;
     const char *key;
     const char *category;
     const char *categoryHeading;
-    std::vector<ChartSpec> charts;
+    std::vector<ChartColumns> charts;
 };
 
-const VariantSpec &spec(int variant)
+const VariantCharts &chartsOf(int variant)
 {
     using K = reportengine::Chart::Kind;
-    static const VariantSpec byLine{
+    static const VariantCharts byLine{
         "Q_RelatorioSomenteResumo", nullptr, "DESCRICAO_LINHA", "Linha Produto",
         {{"Venda Bruta por Linha de Produto", K::Bars,
           {{"TOTAL_VENDA_BRUTA_FAT", "(+) Faturamento"},
            {"TOTAL_VENDA_BRUTA_DEV", "(-) Devolução/Bonificação"},
            {"TOTAL_VENDA_BRUTA", "(=) Total"}}}}};
-    static const VariantSpec specs[] = {
+    static const VariantCharts variants[] = {
         {"Q_Relatorio", "DATA_FATURAMENTO", "DATA_FATURAMENTO", "Data Faturamento",
          {{"Venda Líquida e Margem de Contribuição por Data de Faturamento", K::Bars,
            {{"TOTAL_VENDA_LIQUIDA_DATA", "Venda Líquida"}, {"APURACAO_GERAL_DATA", "Margem de Contribuição"}}}}},
@@ -63,14 +64,14 @@ const VariantSpec &spec(int variant)
           {"Margem % dos 20 Maiores Clientes", K::Line, {{"PERC_LIQUIDO_CLIENTE", "Margem %"}}}}},
         byLine,
     };
-    return specs[std::clamp(variant, 0, 3)];
+    return variants[std::clamp(variant, 0, 3)];
 }
 
-std::vector<const SeriesSpec *> allSeries(const VariantSpec &s)
+std::vector<const SeriesColumn *> allSeries(const VariantCharts &s)
 {
-    std::vector<const SeriesSpec *> out;
-    for (const ChartSpec &c : s.charts)
-        for (const SeriesSpec &ser : c.series)
+    std::vector<const SeriesColumn *> out;
+    for (const ChartColumns &c : s.charts)
+        for (const SeriesColumn &ser : c.series)
             out.push_back(&ser);
     return out;
 }
@@ -126,7 +127,7 @@ ChartRow chartRow(const db::Query &q)
 
 ChartFigures::ChartFigures(int variant) : m_variant(variant) {}
 
-QString ChartFigures::statement(int variant) { return QString::fromLatin1(spec(variant).statement); }
+QString ChartFigures::statement(int variant) { return QString::fromLatin1(chartsOf(variant).statement); }
 
 void ChartFigures::clear()
 {
@@ -136,10 +137,10 @@ void ChartFigures::clear()
 
 void ChartFigures::add(const ChartRow &row, int sheetRow)
 {
-    const VariantSpec &s = spec(m_variant);
+    const VariantCharts &s = chartsOf(m_variant);
     Point p;
     p.category = row.text(QString::fromLatin1(s.category));
-    for (const SeriesSpec *ser : allSeries(s))
+    for (const SeriesColumn *ser : allSeries(s))
         p.values.push_back(row.number(QString::fromLatin1(ser->column)));
     p.sheetRow = sheetRow;
     if (s.key) {
@@ -169,19 +170,19 @@ std::vector<ChartFigures::Point> ChartFigures::points() const
 
 reportengine::ChartSet ChartFigures::chartSet() const
 {
-    const VariantSpec &s = spec(m_variant);
+    const VariantCharts &s = chartsOf(m_variant);
     const std::vector<Point> pts = points();
     reportengine::ChartSet set;
     set.categoryHeading = QString::fromUtf8(s.categoryHeading);
     for (const Point &p : pts)
         set.categories << p.category;
     size_t v = 0;
-    for (const ChartSpec &c : s.charts) {
+    for (const ChartColumns &c : s.charts) {
         reportengine::Chart chart;
         chart.kind = c.kind;
         chart.title = QString::fromUtf8(c.title);
         chart.format = MoneyFormat;
-        for (const SeriesSpec &ser : c.series) {
+        for (const SeriesColumn &ser : c.series) {
             reportengine::ChartSeries out;
             out.name = QString::fromUtf8(ser.name);
             for (const Point &p : pts)
@@ -196,7 +197,7 @@ reportengine::ChartSet ChartFigures::chartSet() const
 
 ChartSheet ChartFigures::chartSheet(const QStringList &columns) const
 {
-    const VariantSpec &s = spec(m_variant);
+    const VariantCharts &s = chartsOf(m_variant);
     const std::vector<Point> pts = points();
     const bool onSheet = !pts.empty() && std::all_of(pts.begin(), pts.end(), [](const Point &p) { return p.sheetRow >= 0; });
     auto column = [&](const char *name) {
@@ -213,12 +214,12 @@ ChartSheet ChartFigures::chartSheet(const QStringList &columns) const
     if (!s.key)
         sheet.categoryColumn = column(s.category);
     size_t v = 0;
-    for (const ChartSpec &c : s.charts) {
+    for (const ChartColumns &c : s.charts) {
         SheetChart chart;
         chart.kind = c.kind == reportengine::Chart::Kind::Bars ? SheetChart::Kind::Columns : SheetChart::Kind::Line;
         chart.title = QString::fromUtf8(c.title);
         chart.numberFormat = SheetMoneyFormat;
-        for (const SeriesSpec &ser : c.series) {
+        for (const SeriesColumn &ser : c.series) {
             SheetChart::Series out;
             out.name = QString::fromUtf8(ser.name);
             out.column = column(ser.column);
