@@ -107,7 +107,8 @@ ChartRow chartRow(const reportengine::Pipeline &p)
                     return p.isNull(f) ? QString() : p.dateTime(f).date().toString(QStringLiteral("dd/MM/yyyy"));
                 return p.text(f);
             },
-            [&p](const QString &name) { return p.number(name); }};
+            [&p](const QString &name) { return p.number(name); },
+            [&p](const QString &name) { return p.text(name); }};
 }
 
 ChartRow chartRow(const db::Query &q)
@@ -122,10 +123,14 @@ ChartRow chartRow(const db::Query &q)
             [row](const QString &name) {
                 const db::Field f = row->field(name);
                 return f.isNull() ? Decimal() : Decimal::fromString(f.asDecimal());
-            }};
+            },
+            [row](const QString &name) { return row->field(name).asString(); }};
 }
 
-ChartFigures::ChartFigures(int variant) : m_variant(variant) {}
+ChartFigures::ChartFigures(int variant)
+    : m_variant(variant), m_keyColumn(QString::fromLatin1(chartsOf(variant).key ? chartsOf(variant).key : ""))
+{
+}
 
 QString ChartFigures::statement(int variant) { return QString::fromLatin1(chartsOf(variant).statement); }
 
@@ -138,21 +143,22 @@ void ChartFigures::clear()
 void ChartFigures::add(const ChartRow &row, int sheetRow)
 {
     const VariantCharts &s = chartsOf(m_variant);
+    if (s.key) {
+        // A group's figures repeat on each of its rows: one point a group,
+        // read from its first row, at its last row (its totals line's). Only
+        // the key is read from the others: the workbook asks on every row.
+        const QString key = row.key(m_keyColumn);
+        if (!m_points.empty() && key == m_lastKey) {
+            m_points.back().sheetRow = sheetRow;
+            return;
+        }
+        m_lastKey = key;
+    }
     Point p;
     p.category = row.text(QString::fromLatin1(s.category));
     for (const SeriesColumn *ser : allSeries(s))
         p.values.push_back(row.number(QString::fromLatin1(ser->column)));
     p.sheetRow = sheetRow;
-    if (s.key) {
-        // A group's figures repeat on each of its rows: one point a group,
-        // from its last row, which its totals line prints from.
-        const QString key = row.text(QString::fromLatin1(s.key));
-        if (!m_points.empty() && key == m_lastKey) {
-            m_points.back() = std::move(p);
-            return;
-        }
-        m_lastKey = key;
-    }
     m_points.push_back(std::move(p));
 }
 

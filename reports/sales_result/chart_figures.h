@@ -37,6 +37,8 @@ struct ChartRow
 {
     std::function<QString(const QString &)> text;
     std::function<reportengine::Decimal(const QString &)> number;
+    // The column's text as it comes, only to tell one group from the next.
+    std::function<QString(const QString &)> key;
 };
 ChartRow chartRow(const reportengine::Pipeline &pipeline);
 ChartRow chartRow(const db::Query &query);
@@ -73,6 +75,7 @@ private:
     std::vector<Point> points() const;
 
     int m_variant;
+    QString m_keyColumn;
     std::vector<Point> m_points;
     QString m_lastKey;
 };

@@ -18,7 +18,8 @@ using Row = std::map<QString, QString>;
 
 ChartRow rowOf(const Row &r)
 {
-    return {[&r](const QString &n) { return r.at(n); }, [&r](const QString &n) { return Decimal::fromString(r.at(n)); }};
+    return {[&r](const QString &n) { return r.at(n); }, [&r](const QString &n) { return Decimal::fromString(r.at(n)); },
+            [&r](const QString &n) { return r.at(n); }};
 }
 
 QStringList values(const reportengine::ChartSeries &s)
@@ -49,10 +50,10 @@ class ChartFiguresTest : public QObject
     Q_OBJECT
 
 private slots:
-    // A day's totals repeat on its rows: one point a day, its last row's.
+    // A day's totals repeat on its rows: one point a day, at its last row.
     void analyticTakesEachDaysTotalsLine()
     {
-        const std::vector<Row> rows{day("02/03/2026", "10", "1"), day("02/03/2026", "10.50", "1.25"),
+        const std::vector<Row> rows{day("02/03/2026", "10.50", "1.25"), day("02/03/2026", "10.50", "1.25"),
                                     day("03/03/2026", "-4.005", "-9"), day("05/03/2026", "0", "0")};
         ChartFigures f(0);
         for (size_t i = 0; i < rows.size(); ++i)
