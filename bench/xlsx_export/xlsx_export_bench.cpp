@@ -7,11 +7,14 @@
 // Each time is the best of three, export and floor alternating.
 // Also the export's extra peak memory (over the resident size before it),
 // which must stay bounded: rows go to the file as they are written.
-// Exits 1 when the export takes more than 1.5 x the floor or its extra peak
-// passes 64 MiB.
+// Then the same export with its chart sheet (the analytic statement's net
+// sale and margin by billing day), against the export without it.
+// Exits 1 when the export takes more than 1.5 x the floor, its extra peak
+// passes 64 MiB or the charts add 5 % or more.
 
 #include "printing/export/export_logic.h"
 #include "printing/export/xlsx_export.h"
+#include "reports/sales_result/chart_figures.h"
 #include "reports/sales_result/query_catalog.h"
 #include "reports/sales_result/report_params.h"
 #include "session/db/connection.h"
@@ -34,6 +37,7 @@
 namespace {
 
 constexpr double kGoal = 1.5;
+constexpr double kChartsGoal = 1.05;
 constexpr long kMemoryGoalKb = 64 * 1024;
 
 long procStatusKb(const char *key)
@@ -144,6 +148,15 @@ double writeExport(ardel::db::Query &q, const QString &path)
     return double(t.nsecsElapsed()) / 1e9;
 }
 
+double writeWithCharts(ardel::db::Query &q, const QString &path)
+{
+    QElapsedTimer t;
+    t.start();
+    ardel::sales_result::WorkbookChartFigures charts(0);
+    ardel::writeRelatorioWorkbook(q, path, 1, {}, &charts);
+    return double(t.nsecsElapsed()) / 1e9;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -189,7 +202,18 @@ int main(int argc, char **argv)
             std::printf("extra peak memory of the export: %ld KiB (goal %ld KiB)\n", extraKb, kMemoryGoalKb);
         else
             std::printf("extra peak memory of the export: unknown (no /proc/self/clear_refs)\n");
-        const bool ok = ratio <= kGoal && (!peakKnown || extraKb <= kMemoryGoalKb);
+
+        // Charts against the plain export, alternating, best of three each.
+        const QString charted = dir.filePath(QStringLiteral("charts.xlsx"));
+        double plain = best, withCharts = writeWithCharts(q, charted);
+        for (int rep = 0; rep < 3; ++rep) {
+            plain = std::min(plain, writeExport(q, ours));
+            withCharts = std::min(withCharts, writeWithCharts(q, charted));
+        }
+        const double chartsRatio = withCharts / plain;
+        std::printf("with charts %.3f s, without %.3f s, ratio %.3f (goal under %.2f)\n", withCharts, plain,
+                    chartsRatio, kChartsGoal);
+        const bool ok = ratio <= kGoal && (!peakKnown || extraKb <= kMemoryGoalKb) && chartsRatio < kChartsGoal;
         return ok ? 0 : 1;
     } catch (const std::exception &e) {
         std::fprintf(stderr, "%s\n", e.what());

@@ -8,6 +8,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <utility>
 
 namespace reportengine {
@@ -31,6 +32,23 @@ private:
     PageSink &m_inner;
     const std::function<void(int)> &m_done;
     int m_pages = 0;
+};
+
+// Passes pages on, keeping a copy of the last one.
+class LastPageSink : public PageSink
+{
+public:
+    explicit LastPageSink(PageSink &inner) : m_inner(inner) {}
+    void begin(int pageCount) override { m_inner.begin(pageCount); }
+    void addPage(Page &&page) override
+    {
+        last = page;
+        m_inner.addPage(std::move(page));
+    }
+    std::optional<Page> last;
+
+private:
+    PageSink &m_inner;
 };
 
 class CountingSink : public PageSink
@@ -751,10 +769,15 @@ void Report::run(PageSink &sink)
     }
     ProgressSink progress(sink, pageDone);
     PageSink &out = pageDone ? static_cast<PageSink &>(progress) : sink;
-    out.begin(count);
-    Filler filler(*this, out, count, printTime);
+    LastPageSink keep(out);
+    PageSink &fill = appendPage ? static_cast<PageSink &>(keep) : out;
+    fill.begin(count);
+    Filler filler(*this, fill, count, printTime);
     filler.run();
     m_pageCount = filler.pages();
+    if (appendPage && keep.last)
+        if (std::optional<Page> extra = appendPage(*keep.last))
+            out.addPage(std::move(*extra));
     out.end();
 }
 

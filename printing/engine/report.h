@@ -19,6 +19,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QIODevice;
@@ -460,6 +461,10 @@ public:
     // Called with the number of pages finished so far, after each page
     // reaches the output (progress of long batch runs).
     std::function<void(int pages)> pageDone;
+    // A page after the last one of a run (the page of charts a schedule
+    // asks for): given that page, the page to add, or none. Not counted in
+    // the run's page count, so the report's own pages print as without it.
+    std::function<std::optional<Page>(const Page &last)> appendPage;
     // Run the report twice, the first time to learn the page count (also
     // forced when a page-count system variable is present).
     bool twoPass = false;

@@ -1,6 +1,7 @@
 #include "printing/export/xlsx_export.h"
 
 #include "printing/export/export_logic.h"
+#include "printing/export/xlsx_charts.h"
 #include "session/db/query.h"
 
 #include <QFile>
@@ -108,6 +109,8 @@ public:
         if (lxw_error e = worksheet_set_column(ws, lxw_col_t(col), lxw_col_t(col), width, nullptr))
             fail(e);
     }
+
+    lxw_workbook *handle() const { return m_wb; }
 
     void close()
     {
@@ -314,11 +317,12 @@ std::vector<db::Field> fieldsOf(db::Query &query, int count)
 } // namespace
 
 void writeRelatorioWorkbook(db::Query &query, const QString &path, int emptySheets,
-                            const std::function<void(int rows)> &rowWritten)
+                            const std::function<void(int rows)> &rowWritten, WorkbookCharts *charts)
 {
     const std::vector<db::Field> fields = fieldsOf(query, query.fieldCount());
     Book book(path);
     lxw_worksheet *ws = book.addSheet(QStringLiteral("Relatório"));
+    lxw_worksheet *chartSheet = charts ? book.addSheet(QStringLiteral("Gráficos")) : nullptr;
     for (int i = 0; i < emptySheets; ++i)
         book.addSheet();
     const int n = int(fields.size());
@@ -328,8 +332,16 @@ void writeRelatorioWorkbook(db::Query &query, const QString &path, int emptyShee
     for (query.first(); !query.eof(); query.next(), ++row) {
         for (int c = 0; c < n; ++c)
             book.write(ws, row, c, relatorioCell(readFieldValue(fields[size_t(c)])));
+        if (charts)
+            charts->record(query, row);
         if (rowWritten)
             rowWritten(row);
+    }
+    if (charts) {
+        QStringList names;
+        for (const db::Field &f : fields)
+            names << columnDisplayName(f.name());
+        writeChartSheet(book.handle(), chartSheet, QStringLiteral("Relatório"), charts->chartSheet(names));
     }
     book.close();
 }

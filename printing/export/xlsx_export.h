@@ -20,6 +20,8 @@ class Query;
 
 namespace ardel {
 
+class WorkbookCharts;
+
 // Writes an open query to a workbook at `path`: the sheet "Relatório" with a
 // header row of the columns' display names and one row per record, each
 // cell as relatorioCell types it, then `emptySheets` empty sheets named by
@@ -29,9 +31,10 @@ namespace ardel {
 // missing or read-only, disk full, more rows or columns than a sheet holds;
 // the message names the path); a file that was not there before is not
 // left at the path then. rowWritten, when set, is told the number of
-// records written after each one.
+// records written after each one. charts, when given, adds the sheet
+// "Gráficos" right after "Relatório" (xlsx_charts.h).
 void writeRelatorioWorkbook(db::Query &query, const QString &path, int emptySheets,
-                            const std::function<void(int rows)> &rowWritten = {});
+                            const std::function<void(int rows)> &rowWritten = {}, WorkbookCharts *charts = nullptr);
 
 // Writes an open query to a workbook of one sheet at `path`, the way the
 // spreadsheet program was driven cell by cell: only the first `columns`

@@ -4,6 +4,7 @@
 #include "printing/export/csv_export.h"
 #include "printing/export/safe_output.h"
 #include "printing/export/xlsx_export.h"
+#include "reports/sales_result/chart_figures.h"
 #include "reports/sales_result/form_ui.h"
 #include "reports/sales_result/panel_model.h"
 #include "reports/sales_result/run.h"
@@ -118,12 +119,16 @@ struct Options
                                                    "ARDEL_REPORT_SERVER, else the session's server."),
                                     QStringLiteral("conninfo")};
 
+    QCommandLineOption charts{QStringLiteral("charts"),
+                              QStringLiteral("Charts of the statement's figures: a sheet \"Gráficos\" in the workbook, "
+                                             "a page after the statement's last in the PDF.")};
+
     void addTo(QCommandLineParser &p) const
     {
         p.addOptions({variant, from, to, format, out, companies, agent, headOffice, client, order, productLines,
                       product, warehouse, region, orderCategory, clientType, priceTables, noReturnReasons,
                       showPriceTable, saleKind, currency, convertTo, quotationDate, quotationValue, sessionCompany,
-                      language, quiet, summary, fetchRows, reportServer});
+                      language, quiet, summary, fetchRows, reportServer, charts});
     }
 };
 
@@ -382,6 +387,11 @@ std::optional<Request> parseCommandLine(const QStringList &arguments, QString &e
             return std::nullopt;
         }
     }
+    r.charts = p.isSet(o.charts);
+    if (r.charts && r.format == Format::Csv) {
+        error = QStringLiteral("--charts: a PDF or a workbook only");
+        return std::nullopt;
+    }
     r.quiet = p.isSet(o.quiet);
     r.summary = p.isSet(o.summary);
     if (r.summary && r.out == QLatin1String("-")) {
@@ -522,6 +532,9 @@ int run(const Request &r, QTextStream &err)
         switch (r.format) {
         case Format::Pdf: {
             reportengine::Report *report = layouts.report(chosen);
+            std::optional<sales_result::ChartPage> charts;
+            if (r.charts)
+                charts.emplace(*report, sales_result::chartVariant(chosen));
             report->pageDone = [&](int n) {
                 pages = n;
                 rows = main.recNo();
@@ -543,9 +556,10 @@ int run(const Request &r, QTextStream &err)
             pages = report->pageCount();
             break;
         }
-        case Format::Xlsx:
+        case Format::Xlsx: {
+            const auto charts = r.charts ? sales_result::workbookCharts(runner, chosen) : nullptr;
             try {
-                writeRelatorioWorkbook(main, file.tempPath(), 1, rowWritten);
+                writeRelatorioWorkbook(main, file.tempPath(), 1, rowWritten, charts.get());
             } catch (const db::DbError &) {
                 throw;
             } catch (const std::runtime_error &e) {
@@ -554,6 +568,7 @@ int run(const Request &r, QTextStream &err)
                 throw OutputFailure(QString::fromUtf8(e.what()).replace(file.tempPath(), file.target()).toStdString());
             }
             break;
+        }
         case Format::Csv:
             writeCsv(main, file.device(), file.target(), rowWritten);
             break;

@@ -55,6 +55,7 @@ struct Request
     bool summary = false;        // the file, its layout and its pages or rows on standard output
     int fetchRows = 1000;        // rows per block read from a streamed result
     QString reportServer;        // where the statements run; empty: the data module's choice
+    bool charts = false;         // a chart sheet in the workbook, a chart page after the PDF
 };
 
 // Reads the arguments (the program name first, as main gets them). A bad

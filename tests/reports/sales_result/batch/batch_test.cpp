@@ -10,6 +10,7 @@
 #include "forms/pesquisas.h"
 #include "forms/radio_group.h"
 #include "printing/export/export_logic.h"
+#include "printing/engine/displayformat.h"
 #include "printing/engine/report.h"
 #include "printing/page_viewer.h"
 #include "printing/preview.h"
@@ -301,12 +302,12 @@ void previewPdf(const ardel::PreviewSource &source, const QPageLayout &layout, c
     }
 }
 
-QJsonObject readWorkbook(const QString &path)
+QJsonObject readWorkbook(const QString &path, const QString &script = QStringLiteral("read_workbook.py"))
 {
     QProcess p;
     // The system's interpreter, which has openpyxl.
     p.start(QFile::exists(QStringLiteral("/usr/bin/python3")) ? QStringLiteral("/usr/bin/python3") : QStringLiteral("python3"),
-            {qEnvironmentVariable("ARDEL_SOURCE_DIR") + QStringLiteral("/tests/printing/export/read_workbook.py"), path});
+            {qEnvironmentVariable("ARDEL_SOURCE_DIR") + QStringLiteral("/tests/printing/export/") + script, path});
     p.waitForFinished(120000);
     return QJsonDocument::fromJson(p.readAllStandardOutput()).object();
 }
@@ -369,6 +370,8 @@ private slots:
     void reportServerGivesTheSameFiles_data();
     void reportServerGivesTheSameFiles();
     void standbyRefusesALoginWithoutTheRole();
+    void chartsPictureTheStatementsFigures_data();
+    void chartsPictureTheStatementsFigures();
 };
 
 void BatchTest::initTestCase()
@@ -1306,4 +1309,195 @@ void BatchTest::standbyRefusesALoginWithoutTheRole()
 }
 
 QTEST_MAIN(BatchTest)
+
+namespace {
+
+// One point of a chart as the statement prints it: its category, its
+// figures (exact decimal text) and the data sheet row they are read from
+// (0 the header; -1 when the data sheet does not hold them).
+struct ChartPoint
+{
+    QString category;
+    QStringList values;
+    int sheetRow = -1;
+};
+
+// The points each variant pictures, read straight from the statement's rows.
+QVector<ChartPoint> expectedPoints(ardel::db::Query &q, const char *key, const char *category,
+                                   const QStringList &columns, int top, bool onSheet)
+{
+    QVector<ChartPoint> points;
+    QString lastKey;
+    int row = 1;
+    for (q.first(); !q.eof(); q.next(), ++row) {
+        const ardel::db::Field cat = q.fieldByName(QString::fromLatin1(category));
+        ChartPoint p{cat.type() == ardel::db::FieldType::String ? cat.asString() : cat.asDate().toString(kDateFormat),
+                     {}, onSheet ? row : -1};
+        for (const QString &c : columns)
+            p.values << (q.fieldByName(c).isNull() ? QStringLiteral("0") : q.fieldByName(c).asDecimal());
+        const QString k = key ? q.fieldByName(QString::fromLatin1(key)).asString() : QString::number(row);
+        if (!points.isEmpty() && k == lastKey)
+            points.back() = p; // a group's totals print from its last row
+        else
+            points << p;
+        lastKey = k;
+    }
+    if (top > 0) {
+        std::stable_sort(points.begin(), points.end(), [](const ChartPoint &a, const ChartPoint &b) {
+            return reportengine::Decimal::fromString(b.values[0]) < reportengine::Decimal::fromString(a.values[0]);
+        });
+        points.resize(std::min<qsizetype>(points.size(), top));
+    }
+    return points;
+}
+
+} // namespace
+
+void BatchTest::chartsPictureTheStatementsFigures_data()
+{
+    QTest::addColumn<int>("variant");
+    QTest::addColumn<QString>("statement");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("category");
+    QTest::addColumn<QString>("heading");
+    QTest::addColumn<QStringList>("columns");
+    QTest::addColumn<QStringList>("kinds");
+    const QStringList byLine{"TOTAL_VENDA_BRUTA_FAT", "TOTAL_VENDA_BRUTA_DEV", "TOTAL_VENDA_BRUTA"};
+    QTest::newRow("analytic") << 0 << "Q_Relatorio" << "DATA_FATURAMENTO" << "DATA_FATURAMENTO" << "Data"
+                              << QStringList{"TOTAL_VENDA_LIQUIDA_DATA", "APURACAO_GERAL_DATA"}
+                              << QStringList{"barChart"};
+    QTest::newRow("synthetic") << 1 << "Q_ResumoFaturamento" << "" << "DESCRICAO_LINHA" << "Linha" << byLine
+                               << QStringList{"barChart"};
+    QTest::newRow("by client") << 2 << "Q_RelatorioSinteticoCliente" << "DESCRICAO_CLIENTE" << "DESCRICAO_CLIENTE"
+                               << "Cliente" << QStringList{"TOTAL_VENDA_LIQUIDA_CLIENTE", "PERC_LIQUIDO_CLIENTE"}
+                               << QStringList{"barChart", "lineChart"};
+    QTest::newRow("summary only") << 3 << "Q_RelatorioSomenteResumo" << "" << "DESCRICAO_LINHA" << "Linha" << byLine
+                                  << QStringList{"barChart"};
+}
+
+// Every bar and point is a figure the statement prints: the workbook's
+// series read them from the data sheet's cells (or, for the synthetic
+// statement's product lines, which its data sheet does not hold, from the
+// chart sheet's table), and the page after the statement prints them in
+// the layouts' format; the statement's own pages are left as they were.
+void BatchTest::chartsPictureTheStatementsFigures()
+{
+    QFETCH(int, variant);
+    QFETCH(QString, statement);
+    QFETCH(QString, key);
+    QFETCH(QString, category);
+    QFETCH(QString, heading);
+    QFETCH(QStringList, columns);
+    QFETCH(QStringList, kinds);
+    const Filters filters{.variant = variant};
+    const QString tag = QString::fromLatin1(QTest::currentDataTag()).replace(QRegularExpression(QStringLiteral("\\W+")), QStringLiteral("_"));
+
+    SalesResultRun run;
+    SalesLayouts layouts(run);
+    formRun(run, layouts, filters);
+    const bool onSheet = variant != 1;
+    const QVector<ChartPoint> points =
+        expectedPoints(run.query(statement), key.isEmpty() ? nullptr : qPrintable(key), qPrintable(category), columns,
+                       variant == 2 ? 20 : 0, onSheet);
+    QVERIFY(points.size() >= 3);
+
+    // The workbook.
+    const QString book = path(tag + QStringLiteral("_charts.xlsx"));
+    Result r = runBatch(argsOf(filters) << QStringLiteral("--charts") << QStringLiteral("--out") << book,
+                        demoEnvironment());
+    QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+    const QJsonObject charts = readWorkbook(book, QStringLiteral("read_workbook_charts.py"));
+    const QJsonArray sheets = charts[QStringLiteral("sheets")].toArray();
+    QCOMPARE(sheets.size(), 3);
+    QCOMPARE(sheets[0].toString(), QStringLiteral("Relatório"));
+    QCOMPARE(sheets[1].toString(), QStringLiteral("Gráficos"));
+    const QJsonArray chartList = charts[QStringLiteral("charts")].toArray();
+    QCOMPARE(chartList.size(), kinds.size());
+    int column = 0;
+    for (int c = 0; c < chartList.size(); ++c) {
+        const QJsonObject chart = chartList[c].toObject();
+        QCOMPARE(chart[QStringLiteral("sheet")].toString(), QStringLiteral("Gráficos"));
+        QCOMPARE(chart[QStringLiteral("kind")].toString(), kinds[c]);
+        for (const auto &sv : chart[QStringLiteral("series")].toArray()) {
+            const QJsonObject series = sv.toObject();
+            const QJsonArray values = series[QStringLiteral("valuePoints")].toArray();
+            const QJsonArray cats = series[QStringLiteral("categoryPoints")].toArray();
+            QCOMPARE(values.size(), points.size());
+            QCOMPARE(cats.size(), points.size());
+            for (int i = 0; i < points.size(); ++i) {
+                const QJsonObject v = values[i].toObject();
+                const QString where = QStringLiteral("%1, point %2 (%3)").arg(columns[column]).arg(i).arg(v[QStringLiteral("source")].toString());
+                const double want = points[i].values[column].toDouble();
+                QVERIFY2(std::abs(v[QStringLiteral("v")].toDouble() - want) <= 1e-9 * std::max(1.0, std::abs(want)),
+                         qPrintable(where));
+                if (onSheet) {
+                    // The statement's own cell: its column, its row.
+                    QVERIFY2(v[QStringLiteral("source")].toString().startsWith(QStringLiteral("Relatório!")), qPrintable(where));
+                    QCOMPARE(v[QStringLiteral("column")].toString(), columns[column]);
+                    QCOMPARE(v[QStringLiteral("row")].toInt(), points[i].sheetRow + 1);
+                }
+                QCOMPARE(cats[i].toObject()[QStringLiteral("v")].toString(), points[i].category);
+            }
+            ++column;
+        }
+    }
+    QCOMPARE(column, columns.size());
+
+    // The PDF with and without its chart page.
+    const QString plainPdf = path(tag + QStringLiteral("_plain.pdf")), chartPdf = path(tag + QStringLiteral("_charts.pdf"));
+    r = runBatch(argsOf(filters) << QStringLiteral("--out") << plainPdf, demoEnvironment());
+    QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+    r = runBatch(argsOf(filters) << QStringLiteral("--charts") << QStringLiteral("--out") << chartPdf, demoEnvironment());
+    QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+    const pdfwords::Doc plain = pdfwords::read(plainPdf), charted = pdfwords::read(chartPdf);
+    const int last = charted.pageCount();
+    QCOMPARE(last, plain.pageCount() + 1);
+    QStringList statementWords = placedWords(charted);
+    statementWords.erase(std::remove_if(statementWords.begin(), statementWords.end(),
+                                        [&](const QString &w) { return w.startsWith(QString::number(last) + u' '); }),
+                         statementWords.end());
+    QCOMPARE(statementWords, placedWords(plain));
+    // The frame's header on the chart page, with the next page number.
+    QVERIFY(!charted.find(QStringLiteral("VEN50"), last).isEmpty());
+    QVERIFY(!charted.find(QString::number(last), last).isEmpty());
+
+    // The table beside the charts: a row per point, numbered, its category
+    // and its figures as the layouts print them.
+    // (The table's heading is the right-most: a chart's title may hold the word.)
+    QVector<pdfwords::Word> head = charted.find(heading, last);
+    QVERIFY(!head.isEmpty());
+    std::sort(head.begin(), head.end(), [](auto &a, auto &b) { return a.xMin > b.xMin; });
+    const double tableLeft = head.first().xMin - 5;
+    const double footer = charted.find(QStringLiteral("Página:"), last).value(0).yMin;
+    std::map<double, QVector<pdfwords::Word>> lines;
+    for (const pdfwords::Word &w : charted.words)
+        if (w.page == last && w.xMin >= tableLeft && w.yMin > head.first().yMax && w.yMax < footer - 1)
+            lines[std::round(w.yMid() * 4) / 4].push_back(w);
+    const reportengine::NumberFormat money(QStringLiteral("#,0.00;-#,0.00"));
+    const auto sep = reportengine::NumberSeparators::of(QLocale(QLocale::Portuguese, QLocale::Brazil));
+    QCOMPARE(int(lines.size()), points.size());
+    int i = 0;
+    for (auto &[y, words] : lines) {
+        std::sort(words.begin(), words.end(), [](auto &a, auto &b) { return a.xMin < b.xMin; });
+        QStringList texts;
+        for (const auto &w : words)
+            texts << w.text;
+        const QString where = texts.join(u' ');
+        QVERIFY2(texts.size() >= 2 + columns.size(), qPrintable(where));
+        QCOMPARE(texts.first(), QString::number(i + 1));
+        QStringList figures = texts.mid(texts.size() - columns.size());
+        QStringList want;
+        for (const QString &v : points[i].values)
+            want << money.format(reportengine::Decimal::fromString(v), sep);
+        QCOMPARE(figures, want);
+        // A long name is cut with an ellipsis.
+        QString name = texts.mid(1, texts.size() - 1 - columns.size()).join(u' ');
+        if (name.endsWith(QStringLiteral("…")))
+            QVERIFY2(points[i].category.simplified().startsWith(name.chopped(1).trimmed()), qPrintable(where));
+        else
+            QCOMPARE(name, points[i].category.simplified());
+        ++i;
+    }
+}
+
 #include "batch_test.moc"
