@@ -150,6 +150,13 @@ void enableRole(db::Query &q)
     }
 }
 
+void setEmpresa(db::Query &q, double empresa)
+{
+    q.setSql(QStringLiteral("CALL PKG_ARDEL.SET_EMPRESA(:empresa)"));
+    q.paramByName(QStringLiteral("empresa")).setFloat(empresa);
+    q.execSql();
+}
+
 } // namespace
 
 void TDataModule_Library::Database1AfterConnect(db::Connection &sender)
@@ -164,9 +171,7 @@ void TDataModule_Library::Database1AfterConnect(db::Connection &sender)
     double empresa = sender.paramValue(QStringLiteral("DEFAULT COMPANY")).trimmed().toDouble(&ok);
     if (!ok)
         empresa = 1;
-    q.setSql(QStringLiteral("CALL PKG_ARDEL.SET_EMPRESA(:empresa)"));
-    q.paramByName(QStringLiteral("empresa")).setFloat(empresa);
-    q.execSql();
+    setEmpresa(q, empresa);
 }
 
 void TDataModule_Library::setReportServer(const QString &server)
@@ -205,46 +210,34 @@ void TDataModule_Library::ReportDatabaseAfterConnect(db::Connection &sender)
                                          "do papel ARDEL_USER nele (GRANT ardel_user TO %1 no servidor principal).")
                               .arg(user));
     // The companies a login may see follow the login: the statements must
-    // run as the ERP session's own.
+    // run as the ERP session's own, at its current company.
+    double empresa = 1;
     if (Database1.isConnected()) {
         db::Query e(Database1);
-        e.setSql(QStringLiteral("SELECT session_user AS u"));
+        e.setSql(QStringLiteral("SELECT session_user AS u, PKG_ARDEL.GET_EMPRESA() AS empresa"));
         e.open();
         const QString erpUser = e.fieldByName(QStringLiteral("u")).asString();
         if (erpUser != user)
             throw db::DbError(QStringLiteral("O servidor de relatórios deve ser acessado pelo usuário da sessão do ERP "
                                              "(%1), não por %2.")
                                   .arg(erpUser, user));
+        if (!e.fieldByName(QStringLiteral("empresa")).isNull())
+            empresa = e.fieldByName(QStringLiteral("empresa")).asFloat();
     }
     enableRole(q);
 
     q.setSql(QStringLiteral("CALL ARDEL.SET_NLS_PARAMETERS()"));
     q.execSql();
-    // The ERP session's current company, as the statements read it there.
-    double empresa = 1;
-    if (Database1.isConnected()) {
-        db::Query e(Database1);
-        e.setSql(QStringLiteral("SELECT PKG_ARDEL.GET_EMPRESA() AS empresa"));
-        e.open();
-        if (!e.fieldByName(QStringLiteral("empresa")).isNull())
-            empresa = e.fieldByName(QStringLiteral("empresa")).asFloat();
-    }
-    q.setSql(QStringLiteral("CALL PKG_ARDEL.SET_EMPRESA(:empresa)"));
-    q.paramByName(QStringLiteral("empresa")).setFloat(empresa);
-    q.execSql();
+    setEmpresa(q, empresa);
 }
 
 void TDataModule_Library::SetEmpresa(double empresa)
 {
     db::Query q;
-    q.setSql(QStringLiteral("CALL PKG_ARDEL.SET_EMPRESA(:empresa)"));
-    q.paramByName(QStringLiteral("empresa")).setFloat(empresa);
-    q.execSql();
+    setEmpresa(q, empresa);
     if (ReportDatabase.isConnected()) {
         db::Query r(ReportDatabase);
-        r.setSql(QStringLiteral("CALL PKG_ARDEL.SET_EMPRESA(:empresa)"));
-        r.paramByName(QStringLiteral("empresa")).setFloat(empresa);
-        r.execSql();
+        setEmpresa(r, empresa);
     }
 }
 
