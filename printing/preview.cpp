@@ -71,6 +71,9 @@ TF_Preview::TF_Preview(QWidget *parent) : QDialog(parent)
                                              QStringLiteral("Fechar a janela"), QStyle::SP_DialogCloseButton));
     B_Imprime = speedButton(toolbar::makeButton(ToolBar1, QStringLiteral("B_Imprime"), QStringLiteral("&Imprime"),
                                                 QStringLiteral("Imprimir o relatório"), QStyle::SP_FileIcon));
+    B_Exportar = speedButton(toolbar::makeButton(ToolBar1, QStringLiteral("B_Exportar"), QStringLiteral("E&xportar"),
+                                                 QStringLiteral("Exportar"), QStyle::SP_DialogSaveButton));
+    B_Exportar->hide();
     ToolButton7 = toolbar::makeDivider(ToolBar1, QStringLiteral("ToolButton7"));
 
     Panel4 = panel(ToolBar1, QStringLiteral("Panel4"));
@@ -134,6 +137,7 @@ TF_Preview::TF_Preview(QWidget *parent) : QDialog(parent)
     p4->addWidget(Panel3);
     bar->addWidget(B_Sair);
     bar->addWidget(B_Imprime);
+    bar->addWidget(B_Exportar);
     bar->addWidget(ToolButton7);
     bar->addWidget(Panel4);
     bar->addStretch(1);
@@ -174,6 +178,8 @@ TF_Preview::TF_Preview(QWidget *parent) : QDialog(parent)
         return a;
     };
     Imprime1 = item(QStringLiteral("Imprime1"), QStringLiteral("Imprime"), QKeySequence(Qt::CTRL | Qt::Key_P));
+    Exportar1 = item(QStringLiteral("Exportar1"), QStringLiteral("Exportar"), QKeySequence(Qt::CTRL | Qt::Key_E));
+    Exportar1->setVisible(false);
     N1 = separator(QStringLiteral("N1"));
     Irparapgina1 = item(QStringLiteral("Irparapgina1"), QStringLiteral("Ir para página ..."),
                         QKeySequence(Qt::CTRL | Qt::Key_G));
@@ -198,6 +204,8 @@ TF_Preview::TF_Preview(QWidget *parent) : QDialog(parent)
     bind(SpeedButton5, &QToolButton::clicked, &TF_Preview::SpeedButton5Click);
     bind(SpeedButton6, &QToolButton::clicked, &TF_Preview::SpeedButton6Click);
     bind(Imprime1, &QAction::triggered, &TF_Preview::Imprime1Click);
+    bind(B_Exportar, &QToolButton::clicked, &TF_Preview::B_ExportarClick);
+    bind(Exportar1, &QAction::triggered, &TF_Preview::B_ExportarClick);
     bind(Irparapgina1, &QAction::triggered, &TF_Preview::Irparapgina1Click);
     bind(Zoom1, &QAction::triggered, &TF_Preview::Zoom1Click);
     bind(Sair1, &QAction::triggered, &TF_Preview::Sair1Click);
@@ -382,6 +390,19 @@ void TF_Preview::SpeedButton6Click() { ppViewer1->lastPage(); }
 void TF_Preview::B_ImprimeClick() { ppViewer1->print(); }
 void TF_Preview::B_SairClick() { close(); }
 void TF_Preview::Imprime1Click() { B_Imprime->click(); }
+
+void TF_Preview::setExportHandler(std::function<void()> handler)
+{
+    m_export = std::move(handler);
+    B_Exportar->setVisible(bool(m_export));
+    Exportar1->setVisible(bool(m_export));
+}
+
+void TF_Preview::B_ExportarClick()
+{
+    if (m_export)
+        m_export();
+}
 void TF_Preview::Irparapgina1Click() { NumEdit1->setFocus(); }
 void TF_Preview::Zoom1Click() { AdrockComboBox1->setFocus(); }
 void TF_Preview::Sair1Click() { B_Sair->click(); }

@@ -2,6 +2,8 @@
 
 #include <QDialog>
 
+#include <functional>
+
 class QComboBox;
 class QFrame;
 class QKeyEvent;
@@ -42,6 +44,8 @@ public:
     QFrame *ToolBar1;
     QToolButton *B_Sair;
     QToolButton *B_Imprime;
+    // Hidden until a caller hands the window its export (setExportHandler).
+    QToolButton *B_Exportar;
     QFrame *ToolButton7;
     QFrame *Panel4;
     QFrame *Panel2;
@@ -55,6 +59,7 @@ public:
     QLabel *Label3;
     QMenu *PopupMenu1;
     QAction *Imprime1;
+    QAction *Exportar1;
     QAction *N1;
     QAction *Irparapgina1;
     QAction *Zoom1;
@@ -79,6 +84,10 @@ public:
     void B_ImprimeClick();
     void B_SairClick();
     void Imprime1Click();
+    // What "E&xportar" and its menu entry do: the caller's export (the
+    // report form's dialog), which writes its file from a run of its own.
+    void setExportHandler(std::function<void()> handler);
+    void B_ExportarClick();
     void Irparapgina1Click();
     void Zoom1Click();
     void Sair1Click();
@@ -88,6 +97,7 @@ protected:
 
 private:
     bool Executed = false;
+    std::function<void()> m_export;
 };
 
 // The application's shared preview instance while one is open.

@@ -107,6 +107,15 @@ public:
     bool actionRunning() const { return BotaoClicado; }
 
 protected:
+    // The boxes around an export, for a descendant that writes its files
+    // itself: the workbook written (asks whether to open it, and opens it),
+    // the workbook not written, the question before replacing a file (true:
+    // the user keeps it) and the success of any other export.
+    void planilhaConcluida(const QString &arquivo);
+    void erroAoGerarArquivo();
+    bool sobrescritaRecusada(const QString &arquivo);
+    void exportadoComSucesso();
+
     void showEvent(QShowEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 

@@ -95,18 +95,38 @@ void TF_Print_Form5::exportar_excel2(db::Query *Q_Registro, const QString &camin
         xls->clearAndAddSheet();
         xls->fileName = caminho;
         xls->saveQuery(queryOf(Q_Registro));
-        if (captionedBox(boxParent(this), QStringLiteral("Exportação concluída! \nDeseja visualizar a planilha?"),
-                         QStringLiteral(".:: Processo Concluído ::."), QMessageBox::Question,
-                         QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes)
-            abrir_planilha(xls->fileName, QString());
+        planilhaConcluida(xls->fileName);
     } catch (const SilentAbort &) {
         throw;
     } catch (...) {
-        messageDlg(boxParent(this),
-                   QStringLiteral("Erro ao Gerar Arquivo! Por favor verifique se esta instalado o programa: "
-                                  "Office ou OpenOffice."),
-                   MsgDlgType::Information);
+        erroAoGerarArquivo();
     }
+}
+
+void TF_Print_Form5::planilhaConcluida(const QString &arquivo)
+{
+    if (captionedBox(boxParent(this), QStringLiteral("Exportação concluída! \nDeseja visualizar a planilha?"),
+                     QStringLiteral(".:: Processo Concluído ::."), QMessageBox::Question,
+                     QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes)
+        abrir_planilha(arquivo, QString());
+}
+
+void TF_Print_Form5::erroAoGerarArquivo()
+{
+    messageDlg(boxParent(this),
+               QStringLiteral("Erro ao Gerar Arquivo! Por favor verifique se esta instalado o programa: "
+                              "Office ou OpenOffice."),
+               MsgDlgType::Information);
+}
+
+bool TF_Print_Form5::sobrescritaRecusada(const QString &arquivo)
+{
+    return overwriteRefused(boxParent(this), arquivo);
+}
+
+void TF_Print_Form5::exportadoComSucesso()
+{
+    messageDlg(boxParent(this), kSucesso, MsgDlgType::Information);
 }
 
 void TF_Print_Form5::abrir_planilha(const QString &arquivo, const QString &)
@@ -130,7 +150,7 @@ void TF_Print_Form5::exportar_excel(db::Query *Q_Registro, const QString &caminh
         writeParsedWorkbook(queryOf(Q_Registro), caminho, NumeroTotalColunas,
                             LangDispatcher::locale(siLang_F_Print_Form5->activeLanguage()));
     }
-    messageDlg(boxParent(this), kSucesso, MsgDlgType::Information);
+    exportadoComSucesso();
 }
 
 void TF_Print_Form5::exportar_pdf(reportengine::Report *ppRelatorio, const QString &caminho)
@@ -143,7 +163,7 @@ void TF_Print_Form5::exportar_pdf(reportengine::Report *ppRelatorio, const QStri
     ppRelatorio->device = reportengine::Device::PdfFile;
     ppRelatorio->pdfFileName = caminho;
     ppRelatorio->print(this);
-    messageDlg(boxParent(this), kSucesso, MsgDlgType::Information);
+    exportadoComSucesso();
 }
 
 } // namespace ardel

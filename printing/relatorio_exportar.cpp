@@ -3,8 +3,10 @@
 #include "printing/export/export_logic.h"
 #include "printing/print_form5.h"
 #include "printing/silang.h"
+#include "session/datamodule.h"
 #include "session/guard.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QFileDialog>
 #include <QGridLayout>
@@ -57,18 +59,33 @@ TF_RelatorioExportar::TF_RelatorioExportar(QWidget *parent) : TF_Consult_Form5(p
     b_arquivo->setAutoRaise(true);
     b_arquivo->setFocusPolicy(Qt::NoFocus);
 
+    ckbGraficos = new QCheckBox(QStringLiteral("Incluir gráficos"), clientArea());
+    ckbGraficos->setObjectName(QStringLiteral("ckbGraficos"));
+    ckbGraficos->setChecked(false);
+    ckbGraficos->hide();
+
     grid->addWidget(Label1, 0, 0);
     grid->addWidget(cxComboFormaExportar, 0, 1, Qt::AlignLeft);
     grid->addWidget(Label11, 1, 0);
     grid->addWidget(caminho, 1, 1);
     grid->addWidget(b_arquivo, 1, 2, Qt::AlignLeft);
+    grid->addWidget(ckbGraficos, 2, 1, Qt::AlignLeft);
     grid->setColumnStretch(3, 1);
-    grid->setRowStretch(2, 1);
+    grid->setRowStretch(3, 1);
 
     SaveDialog1 = new QFileDialog(this);
     SaveDialog1->setObjectName(QStringLiteral("SaveDialog1"));
     SaveDialog1->setAcceptMode(QFileDialog::AcceptSave);
     SaveDialog1->setDefaultSuffix(QStringLiteral("xlsx"));
+
+    // Only the charts box is translated: the dialog's own texts have no
+    // translation.
+    m_siLang = new TsiLang(this);
+    m_siLang->add(QStringLiteral("ckbGraficos"), TsiLang::Item::Caption,
+                  {QStringLiteral("Incluir gráficos"), QStringLiteral("Incluir gráficos"),
+                   QStringLiteral("Include charts")});
+    if (TDataModule_Library *dm = TDataModule_Library::current())
+        m_siLang->setDispatcher(dm->siLangDispatcher_Main);
 
     connect(b_arquivo, &QToolButton::clicked, this, [this] { guarded(this, [this] { b_arquivoClick(); }); });
 
@@ -101,6 +118,13 @@ void TF_RelatorioExportar::FormDestroy()
     m_printForm.reset();
 }
 
+void TF_RelatorioExportar::setChartsOffered(bool offered)
+{
+    ckbGraficos->setVisible(offered);
+    if (!offered)
+        ckbGraficos->setChecked(false);
+}
+
 void TF_RelatorioExportar::b_arquivoClick()
 {
     if (SaveDialog1->exec() == QDialog::Accepted)
@@ -116,10 +140,18 @@ void TF_RelatorioExportar::B_LocalizaClick()
         caminho->setFocus();
         return;
     }
-    if (cxComboFormaExportar->currentText() == QLatin1String("PDF"))
-        m_printForm->exportar_pdf(ppRelatorio, pdfExportPath(caminho->text()));
-    else if (cxComboFormaExportar->currentText() == QLatin1String("Excel"))
-        m_printForm->exportar_excel2(Q_Registro, excelExportPath(caminho->text()));
+    const bool charts = !ckbGraficos->isHidden() && ckbGraficos->isChecked();
+    if (cxComboFormaExportar->currentText() == QLatin1String("PDF")) {
+        if (pdfWriter)
+            pdfWriter(pdfExportPath(caminho->text()), charts);
+        else
+            m_printForm->exportar_pdf(ppRelatorio, pdfExportPath(caminho->text()));
+    } else if (cxComboFormaExportar->currentText() == QLatin1String("Excel")) {
+        if (excelWriter)
+            excelWriter(excelExportPath(caminho->text()), charts);
+        else
+            m_printForm->exportar_excel2(Q_Registro, excelExportPath(caminho->text()));
+    }
 }
 
 } // namespace ardel

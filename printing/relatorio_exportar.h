@@ -2,8 +2,10 @@
 
 #include "forms/consult_form5.h"
 
+#include <functional>
 #include <memory>
 
+class QCheckBox;
 class QComboBox;
 class QFileDialog;
 class QLabel;
@@ -20,6 +22,7 @@ class Query;
 namespace ardel {
 
 class TF_Print_Form5;
+class TsiLang;
 
 // The export dialog: the user picks "Excel" or "PDF" and a file, and
 // "&Salvar" writes the creator's query (Excel) or report (PDF) there through
@@ -42,6 +45,12 @@ public:
     QLineEdit *caminho = nullptr;
     QToolButton *b_arquivo = nullptr;
     QFileDialog *SaveDialog1 = nullptr;
+    QCheckBox *ckbGraficos = nullptr; // hidden unless offered
+
+    using Writer = std::function<void(const QString &path, bool charts)>;
+    Writer excelWriter;
+    Writer pdfWriter;
+    void setChartsOffered(bool offered);
 
     // Set by the creator.
     db::Query *Q_Registro = nullptr;
@@ -61,6 +70,7 @@ protected:
 
 private:
     std::unique_ptr<TF_Print_Form5> m_printForm;
+    TsiLang *m_siLang = nullptr;
 };
 
 // The module's export dialog while one is open.

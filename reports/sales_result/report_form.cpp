@@ -11,6 +11,7 @@
 #include "printing/engine/report.h"
 #include "printing/preview.h"
 #include "printing/silang.h"
+#include "reports/sales_result/chart_figures.h"
 #include "reports/sales_result/lookups.h"
 #include "reports/sales_result/panel_model.h"
 #include "reports/sales_result/run.h"
@@ -203,8 +204,10 @@ public:
         reportengine::Report &r = layout(name);
         if (name == QLatin1String(PPR_ResultadoVenda))
             r.device = reportengine::Device::Screen;
+        const auto charts = m_form.chartPageFor(r, name);
         auto window = std::make_unique<TF_Preview>(&m_form);
         F_Preview = window.get();
+        window->setExportHandler([this] { m_form.B_ExportarClick(); });
         window->Execute(r);
         // The window goes also when Execute raised.
     }
@@ -214,6 +217,7 @@ public:
         reportengine::Report &r = layout(name);
         r.allowPrintToFile = true;
         r.device = reportengine::Device::Printer;
+        const auto charts = m_form.chartPageFor(r, name);
         r.print(&m_form);
     }
 
@@ -253,6 +257,26 @@ Form::TF_RDemonstrativoResultadoVendaFaturamento(QWidget *parent)
     bindKeys();
     panel_2B->hide();
     adjustHeight();
+
+    // The statement goes to a file from where it is looked at; the export
+    // runs the panel for its file (report_form_export.cpp).
+    B_Exportar->show();
+    connect(B_Exportar, &QToolButton::clicked, this, [this] {
+        guarded(this, [this] {
+            if (!actionRunning())
+                B_ExportarClick();
+        });
+    });
+    using I = TsiLang::Item;
+    // Alt+X is English's "E&xit".
+    siLang_F_Print_Form5->add(QStringLiteral("B_Exportar"), I::Caption,
+                              {QStringLiteral("E&xportar"), QStringLiteral("E&xportar"), QStringLiteral("Expor&t")});
+    siLang_F_Print_Form5->add(QStringLiteral("B_Exportar"), I::Hint,
+                              {QStringLiteral("Exportar"), QStringLiteral("Exportar"), QStringLiteral("Export")});
+    siLang_F_Print_Form5->add(QStringLiteral("ckbGraficos"), I::Caption,
+                              {QStringLiteral("Página de gráficos"), QStringLiteral("Página de gráficos"),
+                               QStringLiteral("Chart page")});
+    siLang_F_Print_Form5->apply();
 }
 
 Form::~TF_RDemonstrativoResultadoVendaFaturamento()
@@ -324,8 +348,12 @@ void Form::createPanel1()
     y += 21;
     CkBExibiTabelaPreco = new QCheckBox(QStringLiteral("Exibir Tabela de Preço"), p);
     CkBExibiTabelaPreco->setObjectName(QStringLiteral("CkBExibiTabelaPreco"));
-    CkBExibiTabelaPreco->setGeometry(FieldX, y, 400, 19);
+    CkBExibiTabelaPreco->setGeometry(FieldX, y, 240, 19);
     CkBExibiTabelaPreco->setChecked(false);
+    ckbGraficos = new QCheckBox(QStringLiteral("Página de gráficos"), p);
+    ckbGraficos->setObjectName(QStringLiteral("ckbGraficos"));
+    ckbGraficos->setGeometry(FieldX + 250, y, 240, 19);
+    ckbGraficos->setChecked(false);
 
     auto exit = [this](auto *field, void (Form::*handler)()) { field->setOnExit([this, handler] { (this->*handler)(); }); };
     exit(dbeEmpresa, &Form::dbeEmpresaExit);
@@ -396,7 +424,8 @@ void Form::setTabOrder()
     QList<QWidget *> order{dbeEmpresa,         dbeAgente,      edtMatriz,     dbeCliente,
                            dbePedido,          dbeMemoLinhaProdutos, dbeProduto, dbeAlmoxarifado,
                            edtRegiaoVendas,    edtCategoriaPedido, edtTipoCliente, cxDataInicial,
-                           cxDataFinal,        dbeTabelaPreco, ckbQuebraMotivoDevolucao, CkBExibiTabelaPreco};
+                           cxDataFinal,        dbeTabelaPreco, ckbQuebraMotivoDevolucao, CkBExibiTabelaPreco,
+                           ckbGraficos};
     auto group = [&](TRadioGroup *g) {
         for (int i = 0; i < g->items().size(); ++i)
             order << g->button(i);
@@ -469,6 +498,11 @@ LayoutSet &Form::layouts()
     if (!m_layouts)
         m_layouts = std::make_unique<SalesLayouts>(*m_run);
     return *m_layouts;
+}
+
+FormUi &Form::formUi()
+{
+    return *m_ui;
 }
 
 void Form::setReportOutput(ReportOutput *output)

@@ -13,8 +13,15 @@ class QFrame;
 class QLabel;
 class QToolButton;
 
+namespace reportengine {
+class Report;
+} // namespace reportengine
+
 namespace ardel::sales_result {
+class ChartPage;
+class FormUi;
 struct Leave;
+struct RunResult;
 struct Search;
 class SalesResultRun;
 } // namespace ardel::sales_result
@@ -90,6 +97,9 @@ public:
     QToolButton *Btn_TabelaPreco;
     QCheckBox *ckbQuebraMotivoDevolucao;
     QCheckBox *CkBExibiTabelaPreco;
+    // Appends the chart page to what Visualiza and Imprime send; cleared at
+    // first.
+    QCheckBox *ckbGraficos;
 
     TRadioGroup *rgMoeda;
     TNumEdit *edtFiltrarMoeda;
@@ -128,6 +138,9 @@ public:
     void FormShow() override;
     void B_VisualizaClick(QObject *Sender) override;
     void B_ImprimeClick(QObject *Sender) override;
+    // The export dialog; its files come from a run of the panel of their
+    // own, the one the batch program makes (report_form_export.cpp).
+    void B_ExportarClick();
 
     void B_EmpresaClick();
     void B_AgenteClick();
@@ -171,6 +184,16 @@ private:
     void setTabOrder();
     void bindKeys();
     void adjustHeight();
+
+    // The form's boxes, for the parts of the form outside its own file.
+    sales_result::FormUi &formUi();
+    void exportWorkbook(const QString &path, bool charts);
+    void exportPdf(const QString &path, bool charts);
+    // Whether a run for a file has something to write; tells the user when
+    // it has no data.
+    bool exportRunSent(const sales_result::RunResult &r);
+    // The chart page for a print of a layout, when ckbGraficos asks for it.
+    std::unique_ptr<sales_result::ChartPage> chartPageFor(reportengine::Report &layout, const QString &name) const;
 
     // The field's leave check through the panel model, its outcome shown
     // in the field, its label and the quotation value.

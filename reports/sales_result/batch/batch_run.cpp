@@ -1,14 +1,12 @@
 #include "reports/sales_result/batch/batch_run.h"
 
-#include "printing/engine/report.h"
 #include "printing/export/csv_export.h"
 #include "printing/export/safe_output.h"
-#include "printing/export/xlsx_export.h"
-#include "reports/sales_result/chart_figures.h"
 #include "reports/sales_result/form_ui.h"
 #include "reports/sales_result/panel_model.h"
 #include "reports/sales_result/run.h"
 #include "reports/sales_result/sales_layouts.h"
+#include "reports/sales_result/statement_file.h"
 #include "session/db/dberror.h"
 #include "session/db/query.h"
 #include "session/guard.h"
@@ -189,14 +187,6 @@ class BatchUi final : public sales_result::FormUi
 public:
     void show(const Dialog &d) override { throw Stop{InvalidFilters, d.text}; }
     void focus(const QString &) override {}
-};
-
-// The run names the layout; the batch writes the file itself afterwards.
-class NoOutput final : public sales_result::ReportOutput
-{
-public:
-    void preview(const QString &) override {}
-    void print(const QString &) override {}
 };
 
 // A progress line every few seconds, so short runs stay silent.
@@ -488,15 +478,12 @@ int run(const Request &r, QTextStream &err)
         // through a cursor; the layouts of the other variants still walk
         // their (much shorter) results freely, and the analytic returns
         // come a day at a time. A file holds only the statement it writes.
-        using sales_result::Opening;
-        if (r.format == Format::Pdf)
-            runner.setOpening({Opening::Print, r.variant == 0 ? r.fetchRows : 0});
-        else
-            runner.setOpening({Opening::MainOnly, r.fetchRows});
         sales_result::SalesLayouts layouts(runner);
         BatchUi ui;
-        NoOutput output;
-        const RunResult result = runner.execute(s, true, ui, layouts, output);
+        const auto format = r.format == Format::Pdf    ? sales_result::FileFormat::Pdf
+                            : r.format == Format::Xlsx ? sales_result::FileFormat::Xlsx
+                                                       : sales_result::FileFormat::Csv;
+        const RunResult result = sales_result::runForFile(runner, layouts, s, format, ui, r.fetchRows);
         switch (result.outcome) {
         case RunResult::Outcome::Sent:
             break;
@@ -531,35 +518,25 @@ int run(const Request &r, QTextStream &err)
         SafeOutput file(r.out);
         switch (r.format) {
         case Format::Pdf: {
-            reportengine::Report *report = layouts.report(chosen);
-            std::optional<sales_result::ChartPage> charts;
-            if (r.charts)
-                charts.emplace(*report, sales_result::chartVariant(chosen));
-            report->pageDone = [&](int n) {
-                pages = n;
-                rows = main.recNo();
-                progress.tick(rows, n);
-            };
             try {
-                report->writePdf(&file.device());
+                pages = sales_result::writeStatementPdf(layouts, chosen, file.device(), r.charts, [&](int n) {
+                    pages = n;
+                    rows = main.recNo();
+                    progress.tick(rows, n);
+                });
             } catch (const db::DbError &) {
-                report->pageDone = nullptr;
                 throw;
             } catch (const std::runtime_error &e) {
-                report->pageDone = nullptr;
                 throw OutputFailure(QStringLiteral("Não foi possível gravar o arquivo %1: %2")
                                         .arg(file.target(), QString::fromUtf8(e.what()))
                                         .toStdString());
             }
-            report->pageDone = nullptr;
             rows = main.recNo();
-            pages = report->pageCount();
             break;
         }
         case Format::Xlsx: {
-            const auto charts = r.charts ? sales_result::workbookCharts(runner, chosen) : nullptr;
             try {
-                writeRelatorioWorkbook(main, file.tempPath(), 1, rowWritten, charts.get());
+                sales_result::writeStatementWorkbook(runner, chosen, file.tempPath(), r.charts, rowWritten);
             } catch (const db::DbError &) {
                 throw;
             } catch (const std::runtime_error &e) {

@@ -343,14 +343,15 @@ insert into ardel_ven.item_pedido (sequencial_item_pedido, sequencial_pedido, se
         f.form.dbeAlmoxarifado->setText(s("1"));
         f.form.dbeEmpresa->setFocus();
         QStringList order{focusName()};
-        for (int i = 0; i < 20; ++i) {
+        for (int i = 0; i < 21; ++i) {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
             order << focusName();
         }
         QCOMPARE(order, QStringList({"dbeEmpresa", "dbeAgente", "edtMatriz", "dbeCliente", "dbePedido",
                                      "dbeMemoLinhaProdutos", "dbeProduto", "dbeAlmoxarifado", "edtRegiaoVendas",
                                      "edtCategoriaPedido", "edtTipoCliente", "cxDataInicial", "cxDataFinal",
-                                     "dbeTabelaPreco", "ckbQuebraMotivoDevolucao", "CkBExibiTabelaPreco", "rgMoeda",
+                                     "dbeTabelaPreco", "ckbQuebraMotivoDevolucao", "CkBExibiTabelaPreco",
+                                     "ckbGraficos", "rgMoeda",
                                      "edtFiltrarMoeda", "rdjVendas", "rdgTipoRel", "dbeEmpresa"}));
         // Converting, the target currency and the quotation panel join.
         f.form.rgMoeda->setItemIndex(1);
