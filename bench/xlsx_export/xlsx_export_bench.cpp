@@ -8,7 +8,10 @@
 // Also the export's extra peak memory (over the resident size before it),
 // which must stay bounded: rows go to the file as they are written.
 // Then the same export with its chart sheet (the analytic statement's net
-// sale and margin by billing day), against the export without it.
+// sale and margin by billing day), against the export without it: pairs of
+// the two, their order alternating so that a machine growing busier or
+// quieter weighs on both alike, and the median of the pairs' ratios, which
+// one disturbed pair cannot move.
 // Exits 1 when the export takes more than 1.5 x the floor, its extra peak
 // passes 64 MiB or the charts add 5 % or more.
 
@@ -39,6 +42,14 @@ namespace {
 constexpr double kGoal = 1.5;
 constexpr double kChartsGoal = 1.05;
 constexpr long kMemoryGoalKb = 64 * 1024;
+constexpr int kChartPairs = 11;
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    const size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
 
 long procStatusKb(const char *key)
 {
@@ -203,16 +214,28 @@ int main(int argc, char **argv)
         else
             std::printf("extra peak memory of the export: unknown (no /proc/self/clear_refs)\n");
 
-        // Charts against the plain export, alternating, best of three each.
+        // Charts against the plain export: paired, alternating, median.
         const QString charted = dir.filePath(QStringLiteral("charts.xlsx"));
-        double plain = best, withCharts = writeWithCharts(q, charted);
-        for (int rep = 0; rep < 3; ++rep) {
-            plain = std::min(plain, writeExport(q, ours));
-            withCharts = std::min(withCharts, writeWithCharts(q, charted));
+        (void)writeWithCharts(q, charted); // warms what only the charts use
+        std::vector<double> plains, charteds, ratios;
+        for (int pair = 0; pair < kChartPairs; ++pair) {
+            double plain = 0, withCharts = 0;
+            if (pair % 2 == 0) {
+                plain = writeExport(q, ours);
+                withCharts = writeWithCharts(q, charted);
+            } else {
+                withCharts = writeWithCharts(q, charted);
+                plain = writeExport(q, ours);
+            }
+            plains.push_back(plain);
+            charteds.push_back(withCharts);
+            ratios.push_back(withCharts / plain);
         }
-        const double chartsRatio = withCharts / plain;
-        std::printf("with charts %.3f s, without %.3f s, ratio %.3f (goal under %.2f)\n", withCharts, plain,
-                    chartsRatio, kChartsGoal);
+        const double chartsRatio = median(ratios);
+        std::printf("with charts %.3f s, without %.3f s (medians of %d pairs), pair ratios %.3f..%.3f, median "
+                    "ratio %.3f (goal under %.2f)\n",
+                    median(charteds), median(plains), kChartPairs, *std::min_element(ratios.begin(), ratios.end()),
+                    *std::max_element(ratios.begin(), ratios.end()), chartsRatio, kChartsGoal);
         const bool ok = ratio <= kGoal && (!peakKnown || extraKb <= kMemoryGoalKb) && chartsRatio < kChartsGoal;
         return ok ? 0 : 1;
     } catch (const std::exception &e) {

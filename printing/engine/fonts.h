@@ -30,6 +30,8 @@ public:
 
     int intern(const FontDesc &desc);
     const FontDesc &desc(int id) const { return m_entries[id]->desc; }
+    // The resolved font at the layout's point size.
+    const QFont &font(int id) const { return m_entries[id]->font; }
 
     // Reference metrics, in millimetres.
     double ascent(int id) const { return m_entries[id]->ascentMm; }

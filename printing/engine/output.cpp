@@ -5,6 +5,7 @@
 #include "printing/engine/report.h"
 
 #include <QFileDevice>
+#include <QGlyphRun>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPaintDevice>
@@ -12,6 +13,7 @@
 #include <QPainterPath>
 #include <QPdfWriter>
 #include <QPrinter>
+#include <QRawFont>
 
 #include <functional>
 #include <stdexcept>
@@ -28,8 +30,14 @@ struct Painter
     QPainter &p;
     double s; // px per mm
     double dpiY;
+    // Screen pixels: a font there advances by whole pixels per glyph, which
+    // makes a line up to a fifth wider or narrower than the layout measured
+    // it (right-aligned figures then cross their cells' borders). There the
+    // glyphs go where the font's design puts them at the exact size.
+    bool placeGlyphs;
     std::vector<QFont> fonts;
     std::vector<char> haveFont;
+    std::vector<QRawFont> rawFonts;
     int currentFont = -1;
     QRgb currentPen = 0;
     bool penSet = false;
@@ -56,7 +64,39 @@ struct Painter
             currentPen = t.color;
             penSet = true;
         }
-        p.drawText(pt(t.origin), t.text);
+        if (!placeGlyphs || !drawPlaced(t))
+            p.drawText(pt(t.origin), t.text);
+    }
+    // False when the font lacks a glyph: drawText falls back to another font.
+    bool drawPlaced(const TextItem &t)
+    {
+        if (size_t(t.font) >= rawFonts.size())
+            rawFonts.resize(t.font + 1);
+        QRawFont &raw = rawFonts[t.font];
+        if (!raw.isValid()) {
+            raw = QRawFont::fromFont(FontRegistry::instance().font(t.font));
+            if (!raw.isValid())
+                return false;
+            raw.setPixelSize(FontRegistry::instance().desc(t.font).pointSize / 72.0 * 25.4 * s);
+        }
+        const QList<quint32> glyphs = raw.glyphIndexesForString(t.text);
+        if (glyphs.size() != t.text.size() || glyphs.contains(0u))
+            return false;
+        const QList<QPointF> advances = raw.advancesForGlyphIndexes(glyphs, QRawFont::UseDesignMetrics);
+        QList<QPointF> positions;
+        positions.reserve(glyphs.size());
+        double x = 0;
+        for (const QPointF &a : advances) {
+            positions.append(QPointF(x, 0));
+            x += a.x();
+        }
+        QGlyphRun run;
+        run.setRawFont(raw);
+        run.setGlyphIndexes(glyphs);
+        run.setPositions(positions);
+        run.setUnderline(FontRegistry::instance().desc(t.font).underline);
+        p.drawGlyphRun(pt(t.origin), run);
+        return true;
     }
     void operator()(const LineItem &l)
     {
@@ -124,7 +164,9 @@ void paintPage(const Page &page, QPainter &painter, double pixelsPerMm)
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing, true);
     painter.setRenderHint(QPainter::TextAntialiasing, true);
-    Painter p{painter, pixelsPerMm, dpiY, {}, {}};
+    const int type = dev ? dev->devType() : 0;
+    const bool raster = type == QInternal::Image || type == QInternal::Pixmap || type == QInternal::Widget;
+    Painter p{painter, pixelsPerMm, dpiY, raster, {}, {}, {}};
     for (const PageItem &item : page.items)
         std::visit(p, item);
     painter.restore();

@@ -22,6 +22,7 @@
 #include "session/routines.h"
 
 #include <QCheckBox>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QKeyEvent>
 #include <QLabel>
@@ -30,6 +31,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace ardel {
@@ -41,17 +43,46 @@ namespace {
 
 // Geometry of the filter panel's columns.
 constexpr int CaptionX = 8;
-constexpr int FieldX = 103;
 constexpr int FieldW = 76;
-constexpr int ButtonX = 182;
 constexpr int ButtonW = 25;
-constexpr int LabelX = 212;
 constexpr int RowH = 21;
 
 constexpr int PanelHeight1 = 442;
 constexpr int PanelHeight2 = 52;
 constexpr int PanelHeight2B = 50;
 constexpr int PanelHeight3 = 27;
+
+// Where the fields start: after the widest caption in the form's font,
+// never left of where the panel was drawn (103). The drawn place was made
+// for a narrower font and cut the longer captions' last letters.
+const QStringList Captions{QStringLiteral("Empresa"),       QStringLiteral("Agente"),
+                           QStringLiteral("Matriz"),        QStringLiteral("Cliente"),
+                           QStringLiteral("Pedido"),        QStringLiteral("Linha Produto"),
+                           QStringLiteral("Produto"),       QStringLiteral("Almoxarifado Custo"),
+                           QStringLiteral("Região Venda"),  QStringLiteral("Categoria Pedido"),
+                           QStringLiteral("Tipo Cliente"),  QStringLiteral("Data Faturamento"),
+                           QStringLiteral("Tabela Preço"),  QStringLiteral("Moeda"),
+                           QStringLiteral("Categoria"),     QStringLiteral("Opção")};
+
+struct Columns
+{
+    int field;
+    int button() const { return field + 79; }
+    int label() const { return field + 109; }
+    // Up to the panel's right edge.
+    int labelWidth(int panelWidth) const { return panelWidth - label() - 6; }
+    int rest(int panelWidth) const { return panelWidth - field - 6; }
+};
+
+Columns columns(const QWidget *form)
+{
+    const QFontMetrics fm(form->font());
+    int widest = 0;
+    for (const QString &c : Captions)
+        widest = std::max(widest, fm.horizontalAdvance(c));
+    // A caption's box ends 4 px before its field.
+    return {std::max(103, CaptionX + widest + 2 + 4)};
+}
 
 QFrame *panel(QWidget *parent, const char *name, int height)
 {
@@ -64,10 +95,10 @@ QFrame *panel(QWidget *parent, const char *name, int height)
     return p;
 }
 
-QLabel *caption(QWidget *parent, const QString &text, int x, int y)
+QLabel *caption(QWidget *parent, const QString &text, int x, int y, int fieldX)
 {
     auto *l = new QLabel(text, parent);
-    l->setGeometry(x, y + 3, FieldX - x - 4, 16);
+    l->setGeometry(x, y + 3, fieldX - x - 4, 16);
     return l;
 }
 
@@ -109,11 +140,11 @@ TNumEdit *numeric(QWidget *parent, const char *name, int x, int y, int w, int de
     return e;
 }
 
-TMemo *memo(QWidget *parent, const char *name, int y, int h)
+TMemo *memo(QWidget *parent, const char *name, int x, int y, int h)
 {
     auto *m = new TMemo(parent);
     m->setObjectName(QLatin1String(name));
-    m->setGeometry(FieldX, y, FieldW, h);
+    m->setGeometry(x, y, FieldW, h);
     return m;
 }
 
@@ -289,21 +320,22 @@ void Form::createPanel1()
 {
     Panel_1 = panel(this, "Panel_1", PanelHeight1);
     QWidget *p = Panel_1;
+    const Columns col = columns(this);
     int y = 6;
     auto row = [&](const QString &text, TNumEdit *&field, const char *fieldName, QLabel *&label,
                    const char *labelName, const QString &initial, QToolButton *&button, const char *buttonName) {
-        caption(p, text, CaptionX, y);
-        field = numeric(p, fieldName, FieldX, y, FieldW);
-        button = lookupButton(p, buttonName, ButtonX, y);
-        label = description(p, labelName, initial, LabelX, y, 460);
+        caption(p, text, CaptionX, y, col.field);
+        field = numeric(p, fieldName, col.field, y, FieldW);
+        button = lookupButton(p, buttonName, col.button(), y);
+        label = description(p, labelName, initial, col.label(), y, col.labelWidth(FormWidth));
         y += RowH + 3;
     };
     auto memoRow = [&](const QString &text, TMemo *&field, const char *fieldName, int height, QLabel *&label,
                        const char *labelName, const QString &initial, QToolButton *&button, const char *buttonName) {
-        caption(p, text, CaptionX, y);
-        field = memo(p, fieldName, y, height);
-        button = lookupButton(p, buttonName, ButtonX, y);
-        label = description(p, labelName, initial, LabelX, y, 460);
+        caption(p, text, CaptionX, y, col.field);
+        field = memo(p, fieldName, col.field, y, height);
+        button = lookupButton(p, buttonName, col.button(), y);
+        label = description(p, labelName, initial, col.label(), y, col.labelWidth(FormWidth));
         y += height + 3;
     };
     const QString todos = QStringLiteral("<Todos>");
@@ -327,15 +359,15 @@ void Form::createPanel1()
     row(QStringLiteral("Tipo Cliente"), edtTipoCliente, "edtTipoCliente", lblTipoCliente, "lblTipoCliente", todos,
         b_TipoPedido, "b_TipoPedido");
 
-    caption(p, QStringLiteral("Data Faturamento"), CaptionX, y);
+    caption(p, QStringLiteral("Data Faturamento"), CaptionX, y, col.field);
     cxDataInicial = new TDateEdit(p);
     cxDataInicial->setObjectName(QStringLiteral("cxDataInicial"));
-    cxDataInicial->setGeometry(FieldX, y, 90, RowH);
+    cxDataInicial->setGeometry(col.field, y, 90, RowH);
     auto *a = new QLabel(QStringLiteral("a"), p);
-    a->setGeometry(FieldX + 96, y + 3, 10, 16);
+    a->setGeometry(col.field + 96, y + 3, 10, 16);
     cxDataFinal = new TDateEdit(p);
     cxDataFinal->setObjectName(QStringLiteral("cxDataFinal"));
-    cxDataFinal->setGeometry(FieldX + 110, y, 90, RowH);
+    cxDataFinal->setGeometry(col.field + 110, y, 90, RowH);
     y += RowH + 3;
 
     memoRow(QStringLiteral("Tabela Preço"), dbeTabelaPreco, "dbeTabelaPreco", 40, Lbl_TabelaPreco, "Lbl_TabelaPreco",
@@ -343,16 +375,16 @@ void Form::createPanel1()
 
     ckbQuebraMotivoDevolucao = new QCheckBox(QStringLiteral("Utiliza Quebra por Motivo nas Devoluções"), p);
     ckbQuebraMotivoDevolucao->setObjectName(QStringLiteral("ckbQuebraMotivoDevolucao"));
-    ckbQuebraMotivoDevolucao->setGeometry(FieldX, y, 400, 19);
+    ckbQuebraMotivoDevolucao->setGeometry(col.field, y, 400, 19);
     ckbQuebraMotivoDevolucao->setChecked(true);
     y += 21;
     CkBExibiTabelaPreco = new QCheckBox(QStringLiteral("Exibir Tabela de Preço"), p);
     CkBExibiTabelaPreco->setObjectName(QStringLiteral("CkBExibiTabelaPreco"));
-    CkBExibiTabelaPreco->setGeometry(FieldX, y, 240, 19);
+    CkBExibiTabelaPreco->setGeometry(col.field, y, 240, 19);
     CkBExibiTabelaPreco->setChecked(false);
     ckbGraficos = new QCheckBox(QStringLiteral("Página de gráficos"), p);
     ckbGraficos->setObjectName(QStringLiteral("ckbGraficos"));
-    ckbGraficos->setGeometry(FieldX + 250, y, 240, 19);
+    ckbGraficos->setGeometry(col.field + 250, y, 240, 19);
     ckbGraficos->setChecked(false);
 
     auto exit = [this](auto *field, void (Form::*handler)()) { field->setOnExit([this, handler] { (this->*handler)(); }); };
@@ -372,17 +404,21 @@ void Form::createPanel1()
 
 void Form::createCurrencyPanels()
 {
+    const Columns col = columns(this);
     panel_2 = panel(this, "panel_2", PanelHeight2);
-    caption(panel_2, QStringLiteral("Moeda"), CaptionX, 4);
+    caption(panel_2, QStringLiteral("Moeda"), CaptionX, 4, col.field);
     rgMoeda = radioGroup(panel_2, "rgMoeda", {QStringLiteral("Filtrar Moeda"), QStringLiteral("Converter Para")}, 1, 0);
-    rgMoeda->setGeometry(FieldX, 2, 130, 48);
-    constexpr int EditX = 240;
+    rgMoeda->setGeometry(col.field, 2, 130, 48);
+    // Beside the radio group, as drawn at 103.
+    const int EditX = col.field + 137;
     edtFiltrarMoeda = numeric(panel_2, "edtFiltrarMoeda", EditX, 4, 60);
     btnFiltrarMoeda = lookupButton(panel_2, "btnFiltrarMoeda", EditX + 63, 4);
-    txtFiltrarMoeda = description(panel_2, "txtFiltrarMoeda", QStringLiteral("< Todas >"), EditX + 93, 4, 340);
+    txtFiltrarMoeda = description(panel_2, "txtFiltrarMoeda", QStringLiteral("< Todas >"), EditX + 93, 4,
+                                  FormWidth - EditX - 93 - 6);
     edtConverterPara = numeric(panel_2, "edtConverterPara", EditX, 27, 60);
     btnConverterPara = lookupButton(panel_2, "btnConverterPara", EditX + 63, 27);
-    txtConverterPara = description(panel_2, "txtConverterPara", QStringLiteral("< Todas >"), EditX + 93, 27, 340);
+    txtConverterPara = description(panel_2, "txtConverterPara", QStringLiteral("< Todas >"), EditX + 93, 27,
+                                   FormWidth - EditX - 93 - 6);
     edtFiltrarMoeda->setOnExit([this] { edtFiltrarMoedaExit(); });
     edtConverterPara->setOnExit([this] { edtConverterParaExit(); });
     rgMoeda->setOnChange([this] { rgMoedaPropertiesChange(); });
@@ -390,33 +426,34 @@ void Form::createCurrencyPanels()
     panel_2B = panel(this, "panel_2B", PanelHeight2B);
     rgConverterPara = radioGroup(panel_2B, "rgConverterPara",
                                  {QStringLiteral("Cotação do dia"), QStringLiteral("Utilizar Cotação no valor")}, 1, 0);
-    rgConverterPara->setGeometry(FieldX, 2, 170, 46);
+    rgConverterPara->setGeometry(col.field, 2, 170, 46);
     edtDataCotacao = new TDateEdit(panel_2B);
     edtDataCotacao->setObjectName(QStringLiteral("edtDataCotacao"));
     edtDataCotacao->setButtons(true, true);
     // Today as the server counts it, like the date the panel starts with.
     edtDataCotacao->setTodaySource([] { return DataHoraServidor().date(); });
-    edtDataCotacao->setGeometry(280, 4, 120, RowH);
-    edtValorCotacao = numeric(panel_2B, "edtValorCotacao", 280, 27, 120, 2);
+    edtDataCotacao->setGeometry(col.field + 177, 4, 120, RowH);
+    edtValorCotacao = numeric(panel_2B, "edtValorCotacao", col.field + 177, 27, 120, 2);
 }
 
 void Form::createVariantPanels()
 {
+    const Columns col = columns(this);
     Panel_3 = panel(this, "Panel_3", PanelHeight3);
-    caption(Panel_3, QStringLiteral("Categoria"), CaptionX, 2);
+    caption(Panel_3, QStringLiteral("Categoria"), CaptionX, 2, col.field);
     rdjVendas = radioGroup(Panel_3, "rdjVendas",
                            {QStringLiteral("Somente Vendas"), QStringLiteral("Transferências"),
                             QStringLiteral("Vendas e Transferências")},
                            3, 0);
-    rdjVendas->setGeometry(FieldX, 1, 560, 25);
+    rdjVendas->setGeometry(col.field, 1, col.rest(FormWidth), 25);
 
     Panel_4 = panel(this, "Panel_4", 0);
-    caption(Panel_4, QStringLiteral("Opção"), CaptionX, 4);
+    caption(Panel_4, QStringLiteral("Opção"), CaptionX, 4, col.field);
     rdgTipoRel = radioGroup(Panel_4, "rdgTipoRel",
                             {QStringLiteral("Analítico"), QStringLiteral("Sintético"),
                              QStringLiteral("Sintético por Cliente"), QStringLiteral("Somente Resumo")},
                             4, 1);
-    rdgTipoRel->setGeometry(FieldX, 2, 560, 25);
+    rdgTipoRel->setGeometry(col.field, 2, col.rest(FormWidth), 25);
 }
 
 void Form::setTabOrder()

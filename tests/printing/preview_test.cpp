@@ -103,10 +103,18 @@ private slots:
     {
         Shown s;
         const QList<ardel::toolbar::Button *> buttons = s.window.findChildren<ardel::toolbar::Button *>();
-        QCOMPARE(buttons.size(), 2); // Sair and Imprime
+        QCOMPARE(buttons.size(), 3); // Sair, Imprime and Exportar
+        // Exportar only for a caller that hands its export over.
+        QVERIFY(s.window.B_Exportar->isHidden());
+        QVERIFY(!s.window.Exportar1->isVisible());
+        s.window.setExportHandler([] {});
+        QVERIFY(!s.window.B_Exportar->isHidden());
+        QVERIFY(s.window.Exportar1->isVisible());
+        QApplication::processEvents();
         for (QToolButton *b : buttons)
             QVERIFY2(testsupport::captionOverflow(b).isEmpty(), qPrintable(testsupport::captionOverflow(b)));
         QVERIFY(s.window.B_Sair->x() < s.window.B_Imprime->x());
+        QVERIFY(s.window.B_Imprime->x() < s.window.B_Exportar->x());
         QCOMPARE(s.window.B_Imprime->focusPolicy(), Qt::NoFocus);
     }
 

@@ -3,6 +3,7 @@
 // through the search dialogs, languages, preview and print.
 
 #include "tests/reports/sales_result/fixture.h"
+#include "tests/support/text_fit.h"
 
 #include "forms/date_edit.h"
 #include "forms/memo.h"
@@ -12,8 +13,11 @@
 #include "forms/pesquisas.h"
 #include "forms/radio_group.h"
 #include "printing/engine/report.h"
+#include "printing/page_viewer.h"
 #include "printing/preview.h"
+#include "printing/relatorio_exportar.h"
 #include "printing/silang.h"
+#include "reports/sales_result/batch/batch_run.h"
 #include "reports/sales_result/panel_checks.h"
 #include "reports/sales_result/report_form.h"
 #include "reports/sales_result/run.h"
@@ -26,6 +30,15 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLineEdit>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTextStream>
 #include <QFrame>
 #include <QLabel>
 #include <QMessageBox>
@@ -148,6 +161,45 @@ QString shown(QWidget *w)
         return c->isChecked() ? s("checked") : s("unchecked");
     return s("?");
 }
+
+// A workbook as openpyxl reads it: its cells with their types and formats
+// (read_workbook.py), or its charts with every point they read
+// (read_workbook_charts.py).
+QJsonObject readWorkbook(const QString &path, const QString &script)
+{
+    QProcess p;
+    p.start(QFile::exists(s("/usr/bin/python3")) ? s("/usr/bin/python3") : s("python3"),
+            {qEnvironmentVariable("ARDEL_SOURCE_DIR") + s("/tests/printing/export/") + script, path});
+    p.waitForFinished(120000);
+    return QJsonDocument::fromJson(p.readAllStandardOutput()).object();
+}
+
+// Runs f on the export dialog once it is up, then closes it. A timer that
+// looks for it: the click that opens it processes events before the dialog
+// exists.
+class OnExportDialog : public QObject
+{
+public:
+    explicit OnExportDialog(std::function<void(TF_RelatorioExportar *)> f) : m_f(std::move(f))
+    {
+        m_timer.setInterval(20);
+        connect(&m_timer, &QTimer::timeout, this, [this] {
+            TF_RelatorioExportar *d = F_RelatorioExportar;
+            if (m_done || !d || !d->isVisible())
+                return;
+            m_done = true;
+            m_f(d);
+            d->reject();
+        });
+        m_timer.start();
+    }
+    bool done() const { return m_done; }
+
+private:
+    std::function<void(TF_RelatorioExportar *)> m_f;
+    QTimer m_timer;
+    bool m_done = false;
+};
 
 // The control that has the focus, by the name the form gives it (a radio
 // button by its group's name). The window's own focus control: the
@@ -294,7 +346,9 @@ insert into ardel_ven.item_pedido (sequencial_item_pedido, sequencial_pedido, se
         QVERIFY(!f.form.btnConverterPara->isEnabled());
         QCOMPARE(f.form.size(), QSize(Form::FormWidth, Form::FormHeight - 50));
         QCOMPARE(f.form.B_Visualiza->isVisible(), true);
-        QCOMPARE(f.form.B_Exportar->isVisible(), false);
+        // Shown on this form: the statement goes to a file from where it is
+        // looked at.
+        QCOMPARE(f.form.B_Exportar->isVisible(), true);
         QCOMPARE(f.form.B_Envia->isVisible(), false);
     }
 
@@ -323,18 +377,70 @@ insert into ardel_ven.item_pedido (sequencial_item_pedido, sequencial_pedido, se
             {"edtTipoCliente", "b_TipoPedido", "lblTipoCliente"},
             {"dbeTabelaPreco", "Btn_TabelaPreco", "Lbl_TabelaPreco"},
         };
+        // The fields start after the widest caption, never left of 103; the
+        // columns keep their distances.
+        const int fieldX = f.form.dbeEmpresa->x();
+        QVERIFY(fieldX >= 103);
         int lastY = -1;
         for (const auto &r : rows) {
             QWidget *field = f.control(s(r[0]));
-            QCOMPARE(field->x(), 103);
-            QCOMPARE(f.control(s(r[1]))->x(), 182);
-            QCOMPARE(f.control(s(r[2]))->x(), 212);
+            QCOMPARE(field->x(), fieldX);
+            QCOMPARE(f.control(s(r[1]))->x(), fieldX + 79);
+            QCOMPARE(f.control(s(r[2]))->x(), fieldX + 109);
+            QVERIFY(f.control(s(r[2]))->geometry().right() < f.form.Panel_1->width());
             QCOMPARE(f.control(s(r[1]))->y(), field->y());
             QVERIFY(field->y() > lastY);
             QVERIFY(field->geometry().bottom() < 442);
             lastY = field->y();
         }
-        QCOMPARE(f.form.cxDataInicial->x(), 103);
+        QCOMPARE(f.form.cxDataInicial->x(), fieldX);
+        QCOMPARE(f.form.rdgTipoRel->x(), fieldX);
+    }
+
+    // Every label, check box and radio button shows its whole text, in the
+    // three languages and with the quotation panel shown; the tool bar's
+    // captions too, the export among them.
+    void nothingClipped()
+    {
+        LangDispatcher d;
+        Shown f;
+        f.form.setLangDispatcher(&d);
+        QStringList clipped;
+        for (int language : {1, 2, 3}) {
+            d.setActiveLanguage(language);
+            for (int currency : {0, 1}) {
+                f.form.rgMoeda->setItemIndex(currency);
+                QApplication::processEvents();
+                for (const QString &o : testsupport::textOverflows(&f.form))
+                    clipped << QString::number(language) + u' ' + o;
+                for (QToolButton *b : {f.form.B_Visualiza, f.form.B_Imprime, f.form.B_Exportar, f.form.B_Sair}) {
+                    const QString o = testsupport::captionOverflow(b);
+                    if (!o.isEmpty())
+                        clipped << QString::number(language) + u' ' + o;
+                }
+            }
+        }
+        QCOMPARE(clipped, QStringList());
+        // The captions that lost their last letters in a wider font.
+        for (const char *c : {"Almoxarifado Custo", "Categoria Pedido", "Data Faturamento"}) {
+            QLabel *caption = nullptr;
+            for (QLabel *l : f.form.Panel_1->findChildren<QLabel *>())
+                if (l->text() == s(c))
+                    caption = l;
+            QVERIFY2(caption, c);
+            QVERIFY(caption->width() >= caption->fontMetrics().horizontalAdvance(s(c)));
+        }
+    }
+
+    // The export dialog's charts box fits in every language.
+    void theExportDialogsChartsBoxFits()
+    {
+        TF_RelatorioExportar dialog;
+        dialog.setChartsOffered(true);
+        dialog.show();
+        (void)QTest::qWaitForWindowExposed(&dialog);
+        QCOMPARE(testsupport::textOverflows(&dialog), QStringList());
+        QVERIFY(!dialog.ckbGraficos->isChecked());
     }
 
     void tabOrder()
@@ -744,6 +850,168 @@ insert into ardel_ven.item_pedido (sequencial_item_pedido, sequencial_pedido, se
                           ->findAs<reportengine::Label>(s("ppLabel130"));
         QCOMPARE(label->caption, s("( 05) EMPRESA CINCO"));
         QCOMPARE(f.form.run().chosenLayout(), s(PPR_ResultadoVendaSintetico));
+    }
+
+    // "E&xportar" on the form writes, through the export dialog, the
+    // workbook the batch program writes for the same panel: the same cells
+    // with the same types and formats, and with the charts box the same
+    // chart sheet and series.
+    void exportFromTheFormWritesTheBatchWorkbook_data()
+    {
+        QTest::addColumn<int>("variant");
+        QTest::addColumn<bool>("charts");
+        QTest::newRow("analytic") << 0 << false;
+        QTest::newRow("analytic, charts") << 0 << true;
+        QTest::newRow("synthetic") << 1 << false;
+        QTest::newRow("synthetic, charts") << 1 << true;
+        QTest::newRow("by client, charts") << 2 << true;
+        QTest::newRow("summary only") << 3 << false;
+    }
+    void exportFromTheFormWritesTheBatchWorkbook()
+    {
+        QFETCH(int, variant);
+        QFETCH(bool, charts);
+        QTemporaryDir dir;
+        const QString fromForm = dir.filePath(s("form.xlsx"));
+        const QString fromBatch = dir.filePath(s("batch.xlsx"));
+
+        Shown f;
+        f.march();
+        f.form.rdgTipoRel->setItemIndex(variant);
+        QVERIFY(f.form.B_Exportar->isVisible());
+        Boxes boxes;
+        bool offered = false;
+        OnExportDialog on([&](TF_RelatorioExportar *d) {
+            offered = d->ckbGraficos->isVisible() && !d->ckbGraficos->isChecked();
+            d->cxComboFormaExportar->setCurrentIndex(0);
+            QTest::keyClicks(d->caminho, fromForm);
+            if (charts)
+                QTest::mouseClick(d->ckbGraficos, Qt::LeftButton, {}, QPoint(8, d->ckbGraficos->height() / 2));
+            QTest::mouseClick(d->B_Localiza, Qt::LeftButton);
+        });
+        QTest::mouseClick(f.form.B_Exportar, Qt::LeftButton);
+        QVERIFY(on.done());
+        QVERIFY(offered);
+        QVERIFY(!F_RelatorioExportar);
+        QCOMPARE(boxes.seen, QStringList({s("?|.:: Processo Concluído ::.|Exportação concluída! \nDeseja visualizar a planilha?")}));
+        // The form's own run and output were not used.
+        QCOMPARE(f.output.calls, QStringList());
+
+        batch::Request r;
+        r.variant = variant;
+        r.from = s("01/03/2026");
+        r.to = s("31/03/2026");
+        r.companies = QStringList{s("5")};
+        r.warehouse = 1;
+        r.format = batch::Format::Xlsx;
+        r.out = fromBatch;
+        r.charts = charts;
+        r.quiet = true;
+        QString messages;
+        QTextStream err(&messages);
+        QCOMPARE(batch::run(r, err), int(batch::Written));
+
+        const QJsonObject form = readWorkbook(fromForm, s("read_workbook.py"));
+        const QJsonObject batch = readWorkbook(fromBatch, s("read_workbook.py"));
+        QVERIFY(!form.isEmpty());
+        QCOMPARE(form, batch);
+        const QStringList sheets = charts ? QStringList{s("Relatório"), s("Gráficos"), s("Sheet3")}
+                                          : QStringList{s("Relatório"), s("Sheet2")};
+        QCOMPARE(form.value(s("sheets")).toVariant().toStringList(), sheets);
+        // A header and the March rows.
+        QVERIFY(form[s("data")][s("Relatório")][s("rows")].toArray().size() >= 2);
+        if (charts) {
+            const QJsonObject formCharts = readWorkbook(fromForm, s("read_workbook_charts.py"));
+            QVERIFY(!formCharts.isEmpty());
+            QCOMPARE(formCharts, readWorkbook(fromBatch, s("read_workbook_charts.py")));
+        }
+    }
+
+    // "PDF" writes the report's pages from a run of its own, ".pdf" added.
+    void exportFromTheFormWritesThePdf()
+    {
+        QTemporaryDir dir;
+        Shown f;
+        f.march();
+        Boxes boxes;
+        OnExportDialog on([&](TF_RelatorioExportar *d) {
+            d->cxComboFormaExportar->setCurrentIndex(1);
+            QTest::keyClicks(d->caminho, dir.filePath(s("sintetico")));
+            QTest::mouseClick(d->B_Localiza, Qt::LeftButton);
+        });
+        QTest::mouseClick(f.form.B_Exportar, Qt::LeftButton);
+        QVERIFY(on.done());
+        QCOMPARE(boxes.seen, QStringList({s("I|Information|Relatório exportado com sucesso")}));
+        QFile pdf(dir.filePath(s("sintetico.pdf")));
+        QVERIFY(pdf.open(QIODevice::ReadOnly));
+        QVERIFY(pdf.read(5) == "%PDF-");
+    }
+
+    // The preview offers the same export, in its tool bar and its menu.
+    void thePreviewOffersTheExport()
+    {
+        Shown f(false);
+        f.march();
+        bool shown = false, menu = false, dialog = false, clicked = false;
+        int waited = 0;
+        QTimer poll;
+        poll.setInterval(20);
+        connect(&poll, &QTimer::timeout, this, [&] {
+            if (F_RelatorioExportar && F_RelatorioExportar->isVisible()) {
+                dialog = F_RelatorioExportar->parentWidget() == &f.form;
+                F_RelatorioExportar->reject();
+            } else if (F_Preview && F_Preview->isVisible() && !clicked) {
+                clicked = true;
+                shown = F_Preview->B_Exportar->isVisible();
+                menu = F_Preview->Exportar1->isVisible();
+                QTimer::singleShot(0, F_Preview, [] { QTest::mouseClick(F_Preview->B_Exportar, Qt::LeftButton); });
+            } else if (F_Preview && F_Preview->isVisible() && (dialog || ++waited > 250)) {
+                F_Preview->reject();
+            }
+        });
+        poll.start();
+        QTest::mouseClick(f.form.B_Visualiza, Qt::LeftButton);
+        poll.stop();
+        QVERIFY(shown);
+        QVERIFY(menu);
+        QVERIFY(dialog);
+        QVERIFY(!f.form.actionRunning());
+    }
+
+    // The chart-page box appends one page after the statement's last, in
+    // the preview, and leaves the statement's own pages as they are.
+    void theChartPageBoxAddsOnePage()
+    {
+        Shown f(false);
+        f.march();
+        auto pagesPreviewed = [&] {
+            int pages = -1, seen = -1, steady = 0, polls = 0;
+            QTimer poll;
+            poll.setInterval(20);
+            // Closed once the page count has held for a while.
+            connect(&poll, &QTimer::timeout, this, [&] {
+                if (!F_Preview || !F_Preview->isVisible())
+                    return;
+                const int n = F_Preview->ppViewer1->pageCount();
+                steady = n > 0 && n == seen ? steady + 1 : 0;
+                seen = n;
+                if (steady >= 10 || ++polls > 1500) {
+                    pages = n;
+                    F_Preview->reject();
+                }
+            });
+            poll.start();
+            QTest::mouseClick(f.form.B_Visualiza, Qt::LeftButton);
+            poll.stop();
+            return pages;
+        };
+        QVERIFY(!f.form.ckbGraficos->isChecked());
+        const int without = pagesPreviewed();
+        QVERIFY(without > 0);
+        f.form.ckbGraficos->setChecked(true);
+        QCOMPARE(pagesPreviewed(), without + 1);
+        f.form.ckbGraficos->setChecked(false);
+        QCOMPARE(pagesPreviewed(), without);
     }
 };
 
