@@ -3,7 +3,8 @@
 # schema, generates the demo year (default 1000000 billed items) and times
 # the workbook export of the analytic statement of one month.
 # Goal: within 1.5 x libxlsxwriter writing the same cells from memory, with
-# the export's extra memory bounded.
+# the export's extra memory bounded; the chart sheet adds under 5 % (CPU
+# time, median of alternating pairs).
 set -euo pipefail
 case "${1:-}" in
   -h|--help) sed -n '2,/^set -euo/{/^set -euo/d;s/^# \{0,1\}//;p}' "${BASH_SOURCE[0]}"; exit 0 ;;

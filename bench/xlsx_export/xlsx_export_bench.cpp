@@ -11,7 +11,10 @@
 // sale and margin by billing day), against the export without it: pairs of
 // the two, their order alternating so that a machine growing busier or
 // quieter weighs on both alike, and the median of the pairs' ratios, which
-// one disturbed pair cannot move.
+// one disturbed pair cannot move. They are compared in the process's CPU
+// time (the rows are already in memory: both do only their own work), which
+// other programs on a shared machine hardly move; wall times are printed
+// beside.
 // Exits 1 when the export takes more than 1.5 x the floor, its extra peak
 // passes 64 MiB or the charts add 5 % or more.
 
@@ -33,6 +36,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <exception>
 #include <string>
 #include <vector>
@@ -159,13 +163,30 @@ double writeExport(ardel::db::Query &q, const QString &path)
     return double(t.nsecsElapsed()) / 1e9;
 }
 
-double writeWithCharts(ardel::db::Query &q, const QString &path)
+double cpuSeconds()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
+}
+
+struct Timed
+{
+    double wall, cpu;
+};
+
+Timed timedExport(ardel::db::Query &q, const QString &path, bool charts)
 {
     QElapsedTimer t;
     t.start();
-    ardel::sales_result::WorkbookChartFigures charts(0);
-    ardel::writeRelatorioWorkbook(q, path, 1, {}, &charts);
-    return double(t.nsecsElapsed()) / 1e9;
+    const double cpu0 = cpuSeconds();
+    if (charts) {
+        ardel::sales_result::WorkbookChartFigures figures(0);
+        ardel::writeRelatorioWorkbook(q, path, 1, {}, &figures);
+    } else {
+        ardel::writeRelatorioWorkbook(q, path, 1);
+    }
+    return {double(t.nsecsElapsed()) / 1e9, cpuSeconds() - cpu0};
 }
 
 } // namespace
@@ -216,26 +237,33 @@ int main(int argc, char **argv)
 
         // Charts against the plain export: paired, alternating, median.
         const QString charted = dir.filePath(QStringLiteral("charts.xlsx"));
-        (void)writeWithCharts(q, charted); // warms what only the charts use
-        std::vector<double> plains, charteds, ratios;
+        (void)timedExport(q, charted, true); // warms what only the charts use
+        std::vector<double> plainCpu, chartsCpu, plainWall, chartsWall, ratios, wallRatios;
         for (int pair = 0; pair < kChartPairs; ++pair) {
-            double plain = 0, withCharts = 0;
+            Timed plain{}, withCharts{};
             if (pair % 2 == 0) {
-                plain = writeExport(q, ours);
-                withCharts = writeWithCharts(q, charted);
+                plain = timedExport(q, ours, false);
+                withCharts = timedExport(q, charted, true);
             } else {
-                withCharts = writeWithCharts(q, charted);
-                plain = writeExport(q, ours);
+                withCharts = timedExport(q, charted, true);
+                plain = timedExport(q, ours, false);
             }
-            plains.push_back(plain);
-            charteds.push_back(withCharts);
-            ratios.push_back(withCharts / plain);
+            plainCpu.push_back(plain.cpu);
+            chartsCpu.push_back(withCharts.cpu);
+            plainWall.push_back(plain.wall);
+            chartsWall.push_back(withCharts.wall);
+            ratios.push_back(withCharts.cpu / plain.cpu);
+            wallRatios.push_back(withCharts.wall / plain.wall);
         }
         const double chartsRatio = median(ratios);
-        std::printf("with charts %.3f s, without %.3f s (medians of %d pairs), pair ratios %.3f..%.3f, median "
-                    "ratio %.3f (goal under %.2f)\n",
-                    median(charteds), median(plains), kChartPairs, *std::min_element(ratios.begin(), ratios.end()),
+        std::printf("charts, %d alternating pairs: CPU with %.3f s, without %.3f s (medians), pair ratios "
+                    "%.3f..%.3f, median ratio %.3f (goal under %.2f)\n",
+                    kChartPairs, median(chartsCpu), median(plainCpu), *std::min_element(ratios.begin(), ratios.end()),
                     *std::max_element(ratios.begin(), ratios.end()), chartsRatio, kChartsGoal);
+        std::printf("charts, wall: with %.3f s, without %.3f s (medians), pair ratios %.3f..%.3f, median ratio "
+                    "%.3f\n",
+                    median(chartsWall), median(plainWall), *std::min_element(wallRatios.begin(), wallRatios.end()),
+                    *std::max_element(wallRatios.begin(), wallRatios.end()), median(wallRatios));
         const bool ok = ratio <= kGoal && (!peakKnown || extraKb <= kMemoryGoalKb) && chartsRatio < kChartsGoal;
         return ok ? 0 : 1;
     } catch (const std::exception &e) {
