@@ -18,6 +18,7 @@
 #include <QScrollBar>
 #include <QSignalBlocker>
 #include <QStyle>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -227,6 +228,10 @@ void TF_Preview::Execute(PreviewSource &report)
     ppViewer1->setSource(&report);
     setWindowState(windowState() | Qt::WindowMaximized);
     exec();
+    // Closed while pages were still coming: the fill has nothing to show.
+    if (m_fill)
+        m_fill->stop();
+    report.stop();
 }
 
 void TF_Preview::Execute(reportengine::Report &report)
@@ -282,10 +287,49 @@ void TF_Preview::NumEdit1Enter()
     }
     Executed = true;
     ppViewer1->refresh();
+    if (report->filling())
+        followFill();
+}
+
+// The window stays live while the source fills: page 1 shows as soon as it
+// is filled, the count grows in the status line, a busy pointer meanwhile.
+void TF_Preview::followFill()
+{
+    if (!m_fill) {
+        m_fill = new QTimer(this);
+        m_fill->setInterval(50);
+        connect(m_fill, &QTimer::timeout, this, [this] { fillTick(); });
+    }
+    m_shownPages = ppViewer1->pageCount();
+    setCursor(Qt::BusyCursor);
+    m_fill->start();
+}
+
+void TF_Preview::fillTick()
+{
+    PreviewSource *report = ppViewer1->source();
+    const bool filling = report && report->filling();
+    const int count = ppViewer1->pageCount();
+    if (count != m_shownPages || !filling) {
+        m_shownPages = count;
+        if (m_followLast)
+            ppViewer1->lastPage();
+        ppViewer1->refresh();
+    } else {
+        ppViewer1->updateStatus();
+    }
+    if (filling)
+        return;
+    m_fill->stop();
+    m_followLast = false;
+    unsetCursor();
+    if (report)
+        guarded(this, [&] { report->takeFailure(); });
 }
 
 void TF_Preview::NumEdit1Exit()
 {
+    m_followLast = false;
     double v = std::trunc(NumEdit1->value());
     v = std::clamp(v, double(std::numeric_limits<int>::min()), double(std::numeric_limits<int>::max()));
     ppViewer1->gotoPage(int(v));
@@ -325,7 +369,7 @@ void TF_Preview::NumEdit1KeyDown(QKeyEvent *event)
         break;
     case Qt::Key_End:
         if (ctrlAlone)
-            ppViewer1->lastPage();
+            SpeedButton6Click();
         else
             vs->setValue(vs->maximum());
         break;
@@ -375,10 +419,27 @@ void TF_Preview::AdrockComboBox1Change()
 
 void TF_Preview::SpeedButton1Click() { B_ImprimeClick(); }
 void TF_Preview::SpeedButton2Click() { B_SairClick(); }
-void TF_Preview::SpeedButton3Click() { ppViewer1->firstPage(); }
-void TF_Preview::SpeedButton4Click() { ppViewer1->priorPage(); }
-void TF_Preview::SpeedButton5Click() { ppViewer1->nextPage(); }
-void TF_Preview::SpeedButton6Click() { ppViewer1->lastPage(); }
+void TF_Preview::SpeedButton3Click()
+{
+    m_followLast = false;
+    ppViewer1->firstPage();
+}
+void TF_Preview::SpeedButton4Click()
+{
+    m_followLast = false;
+    ppViewer1->priorPage();
+}
+void TF_Preview::SpeedButton5Click()
+{
+    m_followLast = false;
+    ppViewer1->nextPage();
+}
+void TF_Preview::SpeedButton6Click()
+{
+    ppViewer1->lastPage();
+    // Still filling: the last page is the one to come.
+    m_followLast = ppViewer1->source() && ppViewer1->source()->filling();
+}
 void TF_Preview::B_ImprimeClick() { ppViewer1->print(); }
 void TF_Preview::B_SairClick() { close(); }
 void TF_Preview::Imprime1Click() { B_Imprime->click(); }

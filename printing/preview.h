@@ -8,6 +8,7 @@ class QKeyEvent;
 class QLabel;
 class QMenu;
 class QAction;
+class QTimer;
 class QToolButton;
 
 namespace reportengine {
@@ -87,7 +88,14 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
+    // Pages of a background fill as they come; see followFill().
+    void followFill();
+    void fillTick();
+
     bool Executed = false;
+    QTimer *m_fill = nullptr;
+    int m_shownPages = 0;
+    bool m_followLast = false; // a jump to the last page waits for it
 };
 
 // The application's shared preview instance while one is open.
