@@ -80,7 +80,7 @@ private:
 class Frozen
 {
 public:
-    explicit Frozen(const QList<QWidget *> &widgets) : m_focus(QApplication::focusWidget())
+    Frozen(const QList<QWidget *> &widgets, QWidget *window) : m_focus(window->focusWidget())
     {
         for (QWidget *w : widgets)
             if (w && w->isEnabled()) {
@@ -115,7 +115,7 @@ void spin(QWidget *window, RunControl &control, const QString &activity, const Q
           QThread *thread, const std::function<bool()> &done)
 {
     RunProgress *line = runProgress(window);
-    const Frozen frozen(freeze);
+    const Frozen frozen(freeze, window);
     const BusyPointer busy;
     const CancelKeys keys(window, control);
     const QMetaObject::Connection cancelButton =
