@@ -9,6 +9,8 @@
 // and the peak of the process's resident memory over the form's. Goals:
 // first page within 1.2 x the floor, no stall over 100 ms. The database
 // comes from the libpq environment; the company and warehouse are 1.
+// With ARDEL_SHOTS set to a folder (and a display), the screen is saved
+// there once a second into the statement and once pages are coming.
 
 #include "forms/date_edit.h"
 #include "forms/memo.h"
@@ -25,8 +27,11 @@
 #include "session/guard.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QPixmap>
+#include <QScreen>
 #include <QTimer>
 #include <QToolButton>
 
@@ -67,9 +72,20 @@ struct Measured
     int pages = 0;
 };
 
+void shot(const Case &c, const char *moment)
+{
+    const QString dir = qEnvironmentVariable("ARDEL_SHOTS");
+    if (dir.isEmpty())
+        return;
+    QString name = QString::fromLatin1(c.name).replace(u' ', u'_');
+    QGuiApplication::primaryScreen()->grabWindow(0).save(
+        QDir(dir).filePath(name + u'_' + QString::fromLatin1(moment) + QStringLiteral(".png")));
+}
+
 // Visualiza, watched from a timer of the form's own event loop.
 Measured preview(Form &form, const Case &c)
 {
+    bool statementShot = false, pagesShot = false;
     form.rdgTipoRel->setItemIndex(c.variant);
     form.cxDataInicial->setDate(c.from);
     form.cxDataFinal->setDate(c.to);
@@ -82,10 +98,19 @@ Measured preview(Form &form, const Case &c)
         m.stallMs = std::max(m.stallMs, double(gap.nsecsElapsed()) / 1e6 - TickMs);
         gap.restart();
         m.peakMb = std::max(m.peakMb, residentMb() - base);
-        if (!F_Preview || !F_Preview->isVisible())
+        if (!F_Preview || !F_Preview->isVisible()) {
+            if (!statementShot && clock.elapsed() > 1000) {
+                statementShot = true;
+                shot(c, "statement");
+            }
             return;
+        }
         PreviewSource *src = F_Preview->ppViewer1->source();
         const int pages = src ? src->pageCount() : 0;
+        if (!pagesShot && pages > 2 && src->filling()) {
+            pagesShot = true;
+            shot(c, "pages");
+        }
         if (pages > 0 && m.firstPageMs < 0)
             m.firstPageMs = double(clock.nsecsElapsed()) / 1e6;
         if (src && pages > 0 && !src->filling()) {

@@ -339,6 +339,47 @@ private slots:
         QVERIFY(!f.form.run().query(s("Q_Relatorio")).isActive());
     }
 
+    // A jump to the last page while pages come lands on the last one once
+    // it is filled; the window's print then prints what it showed.
+    void lastPageWaitsForTheFillAndThePreviewPrints()
+    {
+        QTemporaryDir dir;
+        Shown f;
+        const QString file = dir.filePath(s("preview.pdf"));
+        reportengine::PdfPrinterProvider pdf(file);
+        reportengine::PrinterProvider *before = reportengine::Report::setPrinterProvider(&pdf);
+        int pages = 0, onPage = 0;
+        bool jumped = false, busy = false;
+        {
+            SlowFill slow(*f.form.layouts().report(s(PPR_ResultadoVenda)), 3);
+            const Watch w([&] {
+                PreviewSource *src = shownSource();
+                if (busy || !src || src->pageCount() == 0)
+                    return;
+                if (!jumped) {
+                    jumped = true;
+                    QVERIFY(src->filling());
+                    F_Preview->SpeedButton6->click();
+                    return;
+                }
+                // Ended, and the window has taken the end in.
+                if (src->filling() || F_Preview->L_Status->text().contains(QChar(0x2026)))
+                    return;
+                busy = true;
+                pages = src->pageCount();
+                onPage = F_Preview->ppViewer1->absolutePageNo();
+                F_Preview->B_Imprime->click();
+                F_Preview->B_Sair->click();
+            });
+            QTest::mouseClick(f.form.B_Visualiza, Qt::LeftButton);
+        }
+        reportengine::Report::setPrinterProvider(before);
+        QVERIFY(pages > 1);
+        QCOMPARE(onPage, pages);
+        QVERIFY(QFile::exists(file));
+        QCOMPARE(pdfwords::read(file).pageCount(), pages);
+    }
+
     // A print shows its pages as it goes and says when it is done; a
     // cancelled one (during the statement or between pages) leaves no file;
     // the next one prints the same pages as one never cancelled.
