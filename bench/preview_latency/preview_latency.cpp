@@ -170,6 +170,7 @@ int main(int argc, char **argv)
     int status = 0;
     std::printf("%-16s %7s %10s %10s %8s %6s %9s %9s %9s\n", "case", "pages", "first ms", "floor ms", "ratio",
                 "goal", "stall ms", "peak MB", "after MB");
+    std::fflush(stdout);
     for (const Case &c : cases) {
         const Measured m = preview(form, c);
         if (m.firstPageMs < 0 || m.pages == 0) {
@@ -184,6 +185,7 @@ int main(int argc, char **argv)
         const bool ok = ratio <= FirstPageGoal && m.stallMs <= StallGoalMs;
         std::printf("%-16s %7d %10.0f %10.0f %8.2f %6s %9.1f %9.1f %9.1f\n", c.name, m.pages, m.firstPageMs, floor,
                     ratio, ok ? "met" : "MISSED", m.stallMs, m.peakMb, m.afterMb);
+        std::fflush(stdout);
         if (!ok)
             status = 1;
     }
