@@ -4,6 +4,7 @@
 #include "printing/run_control.h"
 #include "printing/run_progress.h"
 
+#include <QThreadPool>
 #include <QWidget>
 
 namespace ardel {
@@ -36,7 +37,17 @@ BackgroundReportSource::BackgroundReportSource(reportengine::Report &report, Run
 {
 }
 
-BackgroundReportSource::~BackgroundReportSource() { stop(); }
+BackgroundReportSource::~BackgroundReportSource()
+{
+    stop();
+    // A year's pages take a good part of a second to free: not on the
+    // window's thread. Then the heap's free pages go back to the system.
+    auto pages = std::make_shared<std::vector<std::shared_ptr<const reportengine::Page>>>(m_pages.take());
+    QThreadPool::globalInstance()->start([pages] {
+        pages->clear();
+        releaseFreedMemory();
+    });
+}
 
 void BackgroundReportSource::generate()
 {

@@ -3,6 +3,7 @@
 #include "session/db/connection.h"
 
 #include <QLocale>
+#include <QThreadPool>
 
 #ifdef __GLIBC__
 #include <malloc.h>
@@ -79,6 +80,11 @@ void releaseFreedMemory()
 #ifdef __GLIBC__
     malloc_trim(0);
 #endif
+}
+
+void releaseFreedMemoryLater()
+{
+    QThreadPool::globalInstance()->start([] { releaseFreedMemory(); });
 }
 
 } // namespace ardel

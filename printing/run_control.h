@@ -81,5 +81,7 @@ private:
 // Hands the heap's free pages back to the system after a large run: freed
 // pages and rows would otherwise stay in the process's resident size.
 void releaseFreedMemory();
+// The same on a thread of the global pool: on a large heap it takes a while.
+void releaseFreedMemoryLater();
 
 } // namespace ardel

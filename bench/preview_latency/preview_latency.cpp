@@ -32,6 +32,7 @@
 #include <QFile>
 #include <QPixmap>
 #include <QScreen>
+#include <QThreadPool>
 #include <QTimer>
 #include <QToolButton>
 
@@ -70,6 +71,7 @@ struct Measured
 {
     double firstPageMs = -1, lastPageMs = -1, stallMs = 0, peakMb = 0, afterMb = 0;
     int pages = 0;
+    const char *stallPhase = "";
 };
 
 void shot(const Case &c, const char *moment)
@@ -95,7 +97,12 @@ Measured preview(Form &form, const Case &c)
     QTimer tick;
     tick.setInterval(TickMs);
     QObject::connect(&tick, &QTimer::timeout, [&] {
-        m.stallMs = std::max(m.stallMs, double(gap.nsecsElapsed()) / 1e6 - TickMs);
+        const double stall = double(gap.nsecsElapsed()) / 1e6 - TickMs;
+        if (stall > m.stallMs) {
+            m.stallMs = stall;
+            m.stallPhase = !F_Preview ? (m.pages > 0 ? "closing" : "statement")
+                         : m.firstPageMs < 0 ? "first page" : m.lastPageMs < 0 ? "pages" : "closing";
+        }
         gap.restart();
         m.peakMb = std::max(m.peakMb, residentMb() - base);
         if (!F_Preview || !F_Preview->isVisible()) {
@@ -124,6 +131,8 @@ Measured preview(Form &form, const Case &c)
     tick.start();
     form.B_Visualiza->click();
     tick.stop();
+    // Closing frees the pages on the pool's threads: what stays after them.
+    QThreadPool::globalInstance()->waitForDone();
     m.afterMb = residentMb() - base;
     return m;
 }
@@ -168,8 +177,8 @@ int main(int argc, char **argv)
     form.dbeEmpresa->setPlainText(QStringLiteral("1"));
     form.dbeAlmoxarifado->setText(QStringLiteral("1"));
     int status = 0;
-    std::printf("%-16s %7s %10s %10s %8s %6s %9s %9s %9s\n", "case", "pages", "first ms", "floor ms", "ratio",
-                "goal", "stall ms", "peak MB", "after MB");
+    std::printf("%-16s %7s %10s %10s %8s %6s %9s %-11s %9s %9s\n", "case", "pages", "first ms", "floor ms", "ratio",
+                "goal", "stall ms", "stalled in", "peak MB", "after MB");
     std::fflush(stdout);
     for (const Case &c : cases) {
         const Measured m = preview(form, c);
@@ -183,8 +192,8 @@ int main(int argc, char **argv)
         const double floor = block + onePage;
         const double ratio = m.firstPageMs / floor;
         const bool ok = ratio <= FirstPageGoal && m.stallMs <= StallGoalMs;
-        std::printf("%-16s %7d %10.0f %10.0f %8.2f %6s %9.1f %9.1f %9.1f\n", c.name, m.pages, m.firstPageMs, floor,
-                    ratio, ok ? "met" : "MISSED", m.stallMs, m.peakMb, m.afterMb);
+        std::printf("%-16s %7d %10.0f %10.0f %8.2f %6s %9.1f %-11s %9.1f %9.1f\n", c.name, m.pages, m.firstPageMs,
+                    floor, ratio, ok ? "met" : "MISSED", m.stallMs, m.stallPhase, m.peakMb, m.afterMb);
         std::fflush(stdout);
         if (!ok)
             status = 1;

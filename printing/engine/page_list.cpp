@@ -1,5 +1,7 @@
 #include "printing/engine/page_list.h"
 
+#include <utility>
+
 namespace reportengine {
 
 void PageList::begin(int)
@@ -40,6 +42,13 @@ bool PageList::complete() const
 {
     const std::lock_guard lock(m_mutex);
     return m_complete;
+}
+
+std::vector<std::shared_ptr<const Page>> PageList::take()
+{
+    const std::lock_guard lock(m_mutex);
+    m_complete = false;
+    return std::exchange(m_pages, {});
 }
 
 } // namespace reportengine

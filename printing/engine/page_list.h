@@ -25,6 +25,9 @@ public:
     std::shared_ptr<const Page> page(int index) const;
     // Whether the run ended its pages (end() was reached).
     bool complete() const;
+    // Hands every page over and leaves the list empty: freeing a long
+    // report's pages takes a while, and need not hold up the caller.
+    std::vector<std::shared_ptr<const Page>> take();
 
 private:
     mutable std::mutex m_mutex;

@@ -593,7 +593,7 @@ void Form::endRun()
     // year's rows would otherwise stay until the next run.
     m_run->closeAll();
     m_control.reset();
-    releaseFreedMemory();
+    releaseFreedMemoryLater();
 }
 
 // ---------------------------------------------------------------------------

@@ -30,6 +30,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
+#include <QThreadPool>
 #include <QTimer>
 #include <QToolButton>
 
@@ -453,10 +454,13 @@ private slots:
             QTest::mouseClick(f.form.B_Visualiza, Qt::LeftButton);
             return pages;
         };
+        // Pages are freed off the window's thread.
         QVERIFY(run() > 1);
+        QThreadPool::globalInstance()->waitForDone();
         const qint64 first = residentBytes();
         for (int i = 0; i < 9; ++i)
             QVERIFY(run() > 1);
+        QThreadPool::globalInstance()->waitForDone();
         const qint64 tenth = residentBytes();
         QVERIFY2(tenth - first < 8 * 1024 * 1024,
                  qPrintable(s("%1 MB after the first, %2 MB after ten").arg(first >> 20).arg(tenth >> 20)));
