@@ -310,14 +310,15 @@ void TF_Preview::fillTick()
     PreviewSource *report = ppViewer1->source();
     const bool filling = report && report->filling();
     const int count = ppViewer1->pageCount();
-    if (count != m_shownPages || !filling) {
-        m_shownPages = count;
-        if (m_followLast)
-            ppViewer1->lastPage();
+    if (m_followLast && count != m_shownPages)
+        ppViewer1->lastPage();
+    // The page shown is painted again only when it has to: new pages behind
+    // it change the status line alone.
+    if ((m_shownPages == 0 && count > 0) || !filling)
         ppViewer1->refresh();
-    } else {
+    else
         ppViewer1->updateStatus();
-    }
+    m_shownPages = count;
     if (filling)
         return;
     m_fill->stop();

@@ -69,7 +69,7 @@ struct Case
 
 struct Measured
 {
-    double firstPageMs = -1, lastPageMs = -1, stallMs = 0, peakMb = 0, afterMb = 0;
+    double windowMs = -1, firstPageMs = -1, lastPageMs = -1, stallMs = 0, peakMb = 0, afterMb = 0;
     int pages = 0;
     const char *stallPhase = "";
 };
@@ -112,6 +112,8 @@ Measured preview(Form &form, const Case &c)
             }
             return;
         }
+        if (m.windowMs < 0)
+            m.windowMs = double(clock.nsecsElapsed()) / 1e6;
         PreviewSource *src = F_Preview->ppViewer1->source();
         const int pages = src ? src->pageCount() : 0;
         if (!pagesShot && pages > 2 && src->filling()) {
@@ -144,7 +146,9 @@ double firstBlockMs(Form &form, const Case &c)
     s.rdgTipoRel = c.variant;
     s.cxDataInicial = c.from;
     s.cxDataFinal = c.to;
-    s.lists = form.kept().lists;
+    // Company 1, as the run lists it.
+    s.lists.Empresa = 1;
+    s.lists.empresasSelecionadas = {QStringLiteral("1")};
     db::Query q(reportDatabaseName());
     sales_result::loadQuery(q, sales_result::layoutQuery(sales_result::variantLayout(c.variant)));
     q.setForwardOnly(true, BlockRows);
@@ -177,23 +181,27 @@ int main(int argc, char **argv)
     form.dbeEmpresa->setPlainText(QStringLiteral("1"));
     form.dbeAlmoxarifado->setText(QStringLiteral("1"));
     int status = 0;
-    std::printf("%-16s %7s %10s %10s %8s %6s %9s %-11s %9s %9s\n", "case", "pages", "first ms", "floor ms", "ratio",
-                "goal", "stall ms", "stalled in", "peak MB", "after MB");
+    std::printf("%-16s %7s %10s %10s %10s %10s %8s %6s %9s %-11s %9s %9s\n", "case", "pages", "window ms",
+                "first ms", "block ms", "floor ms", "ratio", "goal", "stall ms", "stalled in", "peak MB", "after MB");
     std::fflush(stdout);
     for (const Case &c : cases) {
+        // The statement alone before and after the run, the quicker counts:
+        // the run neither pays for a cold cache nor gains from a warm one.
+        const double before = firstBlockMs(form, c);
         const Measured m = preview(form, c);
         if (m.firstPageMs < 0 || m.pages == 0) {
             std::printf("%-16s no page shown\n", c.name);
             status = 1;
             continue;
         }
-        const double block = firstBlockMs(form, c);
+        const double block = std::min(before, firstBlockMs(form, c));
         const double onePage = m.pages > 1 ? (m.lastPageMs - m.firstPageMs) / (m.pages - 1) : 0;
         const double floor = block + onePage;
         const double ratio = m.firstPageMs / floor;
         const bool ok = ratio <= FirstPageGoal && m.stallMs <= StallGoalMs;
-        std::printf("%-16s %7d %10.0f %10.0f %8.2f %6s %9.1f %-11s %9.1f %9.1f\n", c.name, m.pages, m.firstPageMs,
-                    floor, ratio, ok ? "met" : "MISSED", m.stallMs, m.stallPhase, m.peakMb, m.afterMb);
+        std::printf("%-16s %7d %10.0f %10.0f %10.0f %10.0f %8.2f %6s %9.1f %-11s %9.1f %9.1f\n", c.name, m.pages,
+                    m.windowMs, m.firstPageMs, block, floor, ratio, ok ? "met" : "MISSED", m.stallMs, m.stallPhase,
+                    m.peakMb, m.afterMb);
         std::fflush(stdout);
         if (!ok)
             status = 1;

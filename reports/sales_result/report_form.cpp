@@ -551,10 +551,11 @@ void Form::B_VisualizaClick(QObject *Sender)
     // The statements and the fill run on another thread (why: run_control.h);
     // the guard keeps a second action out meanwhile.
     m_control = std::make_unique<RunControl>();
-    m_control->watch(db::connectionByName(m_run->databaseName()));
     m_run->setControl(m_control.get());
     m_run->setOpening({Opening::Print, rdgTipoRel->itemIndex() == 0 ? StreamRows : 0});
     m_run->setBackground([this](const std::function<void()> &work) {
+        // Past the checks and their lookups: the rows counted are the report's.
+        m_control->watch(db::connectionByName(m_run->databaseName()));
         runInBackground(this, *m_control, work, QStringLiteral("Lendo os dados"), frozenDuringRun());
     });
     RunResult r;
