@@ -148,8 +148,12 @@ void PageViewer::setStatus(const QString &status)
 void PageViewer::updateStatus()
 {
     const int count = pageCount();
-    if (count > 0)
-        setStatus(tr("Página %1 de %2").arg(absolutePageNo()).arg(count));
+    if (count == 0)
+        return;
+    QString text = tr("Página %1 de %2").arg(absolutePageNo()).arg(count);
+    if (m_source->filling())
+        text += QChar(0x2026) + QStringLiteral("   ") + m_source->progress();
+    setStatus(text);
 }
 
 void PageViewer::print()

@@ -46,6 +46,8 @@ public:
 
     QString status() const { return m_status; }
     void setStatus(const QString &status);
+    // "Página n de m", with "…" and the fill's progress while pages come.
+    void updateStatus();
 
     void print();
 
@@ -62,7 +64,6 @@ private:
     QSizeF currentPageMm() const;
     void updateScrollBars();
     void setPage(int index);
-    void updateStatus();
 
     PreviewSource *m_source = nullptr;
     int m_page = 0; // 0-based

@@ -18,6 +18,7 @@
 #include <QScrollBar>
 #include <QSignalBlocker>
 #include <QStyle>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -235,6 +236,10 @@ void TF_Preview::Execute(PreviewSource &report)
     ppViewer1->setSource(&report);
     setWindowState(windowState() | Qt::WindowMaximized);
     exec();
+    // Closed while pages were still coming: the fill has nothing to show.
+    if (m_fill)
+        m_fill->stop();
+    report.stop();
 }
 
 void TF_Preview::Execute(reportengine::Report &report)
@@ -290,10 +295,53 @@ void TF_Preview::NumEdit1Enter()
     }
     Executed = true;
     ppViewer1->refresh();
+    if (report->filling())
+        followFill();
+}
+
+// The window stays live while the source fills: page 1 shows as soon as it
+// is filled, the count grows in the status line, a busy pointer meanwhile.
+void TF_Preview::followFill()
+{
+    if (!m_fill) {
+        m_fill = new QTimer(this);
+        m_fill->setInterval(50);
+        connect(m_fill, &QTimer::timeout, this, [this] { fillTick(); });
+    }
+    m_shownPages = ppViewer1->pageCount();
+    setCursor(Qt::BusyCursor);
+    // An export runs its own statements on the connection the fill reads.
+    setExportEnabled(false);
+    m_fill->start();
+}
+
+void TF_Preview::fillTick()
+{
+    PreviewSource *report = ppViewer1->source();
+    const bool filling = report && report->filling();
+    const int count = ppViewer1->pageCount();
+    if (m_followLast && count != m_shownPages)
+        ppViewer1->lastPage();
+    // The page shown is painted again only when it has to: new pages behind
+    // it change the status line alone.
+    if ((m_shownPages == 0 && count > 0) || !filling)
+        ppViewer1->refresh();
+    else
+        ppViewer1->updateStatus();
+    m_shownPages = count;
+    if (filling)
+        return;
+    m_fill->stop();
+    m_followLast = false;
+    unsetCursor();
+    setExportEnabled(true);
+    if (report)
+        guarded(this, [&] { report->takeFailure(); });
 }
 
 void TF_Preview::NumEdit1Exit()
 {
+    m_followLast = false;
     double v = std::trunc(NumEdit1->value());
     v = std::clamp(v, double(std::numeric_limits<int>::min()), double(std::numeric_limits<int>::max()));
     ppViewer1->gotoPage(int(v));
@@ -333,7 +381,7 @@ void TF_Preview::NumEdit1KeyDown(QKeyEvent *event)
         break;
     case Qt::Key_End:
         if (ctrlAlone)
-            ppViewer1->lastPage();
+            SpeedButton6Click();
         else
             vs->setValue(vs->maximum());
         break;
@@ -383,10 +431,27 @@ void TF_Preview::AdrockComboBox1Change()
 
 void TF_Preview::SpeedButton1Click() { B_ImprimeClick(); }
 void TF_Preview::SpeedButton2Click() { B_SairClick(); }
-void TF_Preview::SpeedButton3Click() { ppViewer1->firstPage(); }
-void TF_Preview::SpeedButton4Click() { ppViewer1->priorPage(); }
-void TF_Preview::SpeedButton5Click() { ppViewer1->nextPage(); }
-void TF_Preview::SpeedButton6Click() { ppViewer1->lastPage(); }
+void TF_Preview::SpeedButton3Click()
+{
+    m_followLast = false;
+    ppViewer1->firstPage();
+}
+void TF_Preview::SpeedButton4Click()
+{
+    m_followLast = false;
+    ppViewer1->priorPage();
+}
+void TF_Preview::SpeedButton5Click()
+{
+    m_followLast = false;
+    ppViewer1->nextPage();
+}
+void TF_Preview::SpeedButton6Click()
+{
+    ppViewer1->lastPage();
+    // Still filling: the last page is the one to come.
+    m_followLast = ppViewer1->source() && ppViewer1->source()->filling();
+}
 void TF_Preview::B_ImprimeClick() { ppViewer1->print(); }
 void TF_Preview::B_SairClick() { close(); }
 void TF_Preview::Imprime1Click() { B_Imprime->click(); }
@@ -398,9 +463,16 @@ void TF_Preview::setExportHandler(std::function<void()> handler)
     Exportar1->setVisible(bool(m_export));
 }
 
+void TF_Preview::setExportEnabled(bool enabled)
+{
+    B_Exportar->setEnabled(enabled);
+    Exportar1->setEnabled(enabled);
+}
+
 void TF_Preview::B_ExportarClick()
 {
-    if (m_export)
+    const PreviewSource *report = ppViewer1->source();
+    if (m_export && !(report && report->filling()))
         m_export();
 }
 void TF_Preview::Irparapgina1Click() { NumEdit1->setFocus(); }

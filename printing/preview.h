@@ -10,6 +10,7 @@ class QKeyEvent;
 class QLabel;
 class QMenu;
 class QAction;
+class QTimer;
 class QToolButton;
 
 namespace reportengine {
@@ -96,8 +97,16 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
+    // Pages of a background fill as they come; see followFill().
+    void followFill();
+    void fillTick();
+    void setExportEnabled(bool enabled);
+
     bool Executed = false;
     std::function<void()> m_export;
+    QTimer *m_fill = nullptr;
+    int m_shownPages = 0;
+    bool m_followLast = false; // a jump to the last page waits for it
 };
 
 // The application's shared preview instance while one is open.

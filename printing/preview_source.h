@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QSizeF>
+#include <QString>
 
 class QPainter;
 class QWidget;
@@ -24,6 +25,14 @@ public:
     // Sends the report to the printer; the installed printer provider picks
     // it (in the module: the print dialog).
     virtual void print(QWidget *parent) = 0;
+
+    // A source that fills in the background: whether pages are still
+    // coming (generate() returned at once), how far the fill has got, the
+    // failure that ended it (raised once, after it ended), and stopping it.
+    virtual bool filling() const { return false; }
+    virtual QString progress() const { return {}; }
+    virtual void takeFailure() {}
+    virtual void stop() {}
 };
 
 } // namespace ardel

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Benchmarks: each measures a ratio against a floor taken in the same run and
 # exits non-zero when its goal is missed. Not part of the tests.
-#   scripts/bench.sh [name...]   names: hostdb dataset engine search queries export layout batch concurrent
+#   scripts/bench.sh [name...]   names: hostdb dataset engine search queries export layout batch concurrent preview
 #                                (default: all; the full set takes long)
 #                                hashes: the statements' output hashes (not a benchmark,
 #                                compare with bench/queries_result/statement_hashes.txt)
@@ -9,7 +9,7 @@ set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 cd "$ARDEL_ROOT"
 
-all=(hostdb dataset engine search queries export layout batch concurrent)
+all=(hostdb dataset engine search queries export layout batch concurrent preview)
 case "${1:-}" in
   -h|--help)
     cat <<EOF
@@ -47,6 +47,7 @@ for n in "${names[@]}"; do
     layout)  bench/layout_pdf/run.sh build/bench || status=1 ;;
     batch)   bench/batch_run/run.sh build/bench || status=1 ;;
     concurrent) bench/concurrent_runs/run.sh build/bench || status=1 ;;
+    preview) bench/preview_latency/run.sh build/bench || status=1 ;;
     *) echo "unknown benchmark: $n" >&2; status=2 ;;
   esac
 done

@@ -3,6 +3,8 @@
 #include <QFontDatabase>
 #include <QImage>
 
+#include <mutex>
+
 namespace reportengine {
 
 namespace {
@@ -60,10 +62,15 @@ FontRegistry &FontRegistry::instance()
     return r;
 }
 
-FontRegistry::FontRegistry() = default;
+// A run fills its pages on its own thread while the window paints the pages
+// already filled: entries never move (room for more fonts than any set of
+// layouts names), and interning is one at a time.
+FontRegistry::FontRegistry() { m_entries.reserve(4096); }
 
 int FontRegistry::intern(const FontDesc &desc)
 {
+    static std::mutex one;
+    const std::lock_guard lock(one);
     const QString k = key(desc);
     auto it = m_index.constFind(k);
     if (it != m_index.constEnd())

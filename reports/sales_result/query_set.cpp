@@ -1,5 +1,6 @@
 #include "reports/sales_result/query_set.h"
 
+#include "printing/run_control.h"
 #include "reports/sales_result/query_catalog.h"
 #include "session/db/query.h"
 
@@ -7,7 +8,8 @@
 
 namespace ardel::sales_result {
 
-QuerySet::QuerySet(FormState state, const QString &databaseName) : m_state(std::move(state))
+QuerySet::QuerySet(FormState state, const QString &databaseName)
+    : m_state(std::move(state)), m_databaseName(databaseName)
 {
     for (const QString &name : queryNames()) {
         auto q = std::make_unique<db::Query>(databaseName);
@@ -33,8 +35,16 @@ int QuerySet::requests(const QString &name) const
     return it == m_requests.end() ? 0 : it->second;
 }
 
+void QuerySet::closeAll()
+{
+    for (auto &q : m_queries)
+        q.second->close();
+}
+
 db::Query &QuerySet::AbrirConsulta(db::Query &q, const QDate &dataInicial, const QDate &dataFinal)
 {
+    if (m_control)
+        m_control->throwIfCancelled();
     return m_state.params().AbrirConsulta(q, dataInicial, dataFinal);
 }
 

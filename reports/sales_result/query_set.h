@@ -9,6 +9,10 @@
 #include <map>
 #include <memory>
 
+namespace ardel {
+class RunControl;
+} // namespace ardel
+
 namespace ardel::sales_result {
 
 class QuerySet : public RunContext
@@ -29,9 +33,20 @@ public:
     // How many times a query was asked for by name (handlers included).
     int requests(const QString &name) const;
 
+    // The connection the statements run on.
+    QString databaseName() const { return m_databaseName; }
+    // While set, every statement opened through AbrirConsulta first checks
+    // the run's cancel flag (RunCancelled): a cancel between two statements
+    // stops the next one from starting. Not owned; nullptr for none.
+    void setControl(RunControl *control) { m_control = control; }
+    // Closes every query, releasing its rows and any cursor.
+    void closeAll();
+
 private:
     FormState m_state;
     Opening m_opening;
+    QString m_databaseName;
+    RunControl *m_control = nullptr;
     std::map<QString, std::unique_ptr<db::Query>> m_queries; // lower-case names
     std::map<QString, int> m_requests;
 };

@@ -9,7 +9,10 @@
 #include "forms/pesquisas.h"
 #include "forms/radio_group.h"
 #include "printing/engine/report.h"
+#include "printing/background_source.h"
 #include "printing/preview.h"
+#include "printing/run_control.h"
+#include "printing/run_progress.h"
 #include "printing/silang.h"
 #include "reports/sales_result/chart_figures.h"
 #include "reports/sales_result/lookups.h"
@@ -17,6 +20,7 @@
 #include "reports/sales_result/run.h"
 #include "reports/sales_result/sales_layouts.h"
 #include "session/datamodule.h"
+#include "session/db/connection.h"
 #include "session/db/query.h"
 #include "session/guard.h"
 #include "session/routines.h"
@@ -83,6 +87,10 @@ Columns columns(const QWidget *form)
     // A caption's box ends 4 px before its field.
     return {std::max(103, CaptionX + widest + 2 + 4)};
 }
+
+// The analytic statement streams in blocks of this many rows, so that its
+// first page waits for one block, not for the whole period.
+constexpr int StreamRows = 1000;
 
 QFrame *panel(QWidget *parent, const char *name, int height)
 {
@@ -236,10 +244,13 @@ public:
         if (name == QLatin1String(PPR_ResultadoVenda))
             r.device = reportengine::Device::Screen;
         const auto charts = m_form.chartPageFor(r, name);
+        // Filled on the run's thread while the window shows what is there;
+        // the pages go with the source when the window closes.
+        BackgroundReportSource pages(r, *m_form.m_control);
         auto window = std::make_unique<TF_Preview>(&m_form);
         F_Preview = window.get();
         window->setExportHandler([this] { m_form.B_ExportarClick(); });
-        window->Execute(r);
+        window->Execute(pages);
         // The window goes also when Execute raised.
     }
 
@@ -249,7 +260,7 @@ public:
         r.allowPrintToFile = true;
         r.device = reportengine::Device::Printer;
         const auto charts = m_form.chartPageFor(r, name);
-        r.print(&m_form);
+        printInBackground(&m_form, r, *m_form.m_control, m_form.frozenDuringRun());
     }
 
 private:
@@ -608,7 +619,27 @@ void Form::B_VisualizaClick(QObject *Sender)
 {
     TF_Print_Form5::B_VisualizaClick(Sender);
     ReportOutput &output = m_outputOverride ? *m_outputOverride : *m_output;
-    const RunResult r = m_run->execute(snapshot(), Sender == B_Imprime, *m_ui, layouts(), output);
+    // The statements and the fill run on another thread (why: run_control.h);
+    // the guard keeps a second action out meanwhile.
+    m_control = std::make_unique<RunControl>();
+    m_run->setControl(m_control.get());
+    m_run->setOpening({Opening::Print, rdgTipoRel->itemIndex() == 0 ? StreamRows : 0});
+    m_run->setBackground([this](const std::function<void()> &work) {
+        // Past the checks and their lookups: the rows counted are the report's.
+        m_control->watch(db::connectionByName(m_run->databaseName()));
+        runInBackground(this, *m_control, work, QStringLiteral("Lendo os dados"), frozenDuringRun());
+    });
+    RunResult r;
+    try {
+        r = m_run->execute(snapshot(), Sender == B_Imprime, *m_ui, layouts(), output);
+    } catch (const RunCancelled &) {
+        endRun();
+        throw SilentAbort();
+    } catch (...) {
+        endRun();
+        throw;
+    }
+    endRun();
     m_kept.lists = r.lists;
     if (r.outcome == RunResult::Outcome::NoData)
         m_ui->show(noDataDialog());
@@ -619,6 +650,22 @@ void Form::B_VisualizaClick(QObject *Sender)
 void Form::B_ImprimeClick(QObject *Sender)
 {
     B_VisualizaClick(Sender);
+}
+
+QList<QWidget *> Form::frozenDuringRun() const
+{
+    return {Panel_1, panel_2, panel_2B, Panel_3, Panel_4};
+}
+
+void Form::endRun()
+{
+    m_run->setBackground({});
+    m_run->setControl(nullptr);
+    // Nothing prints from the rows once the output is done with them: a
+    // year's rows would otherwise stay until the next run.
+    m_run->closeAll();
+    m_control.reset();
+    releaseFreedMemoryLater();
 }
 
 // ---------------------------------------------------------------------------

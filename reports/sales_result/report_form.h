@@ -28,6 +28,7 @@ class SalesResultRun;
 
 namespace ardel {
 
+class RunControl;
 class TDateEdit;
 class TMemo;
 class TNumEdit;
@@ -184,6 +185,11 @@ private:
     void setTabOrder();
     void bindKeys();
     void adjustHeight();
+    // The filter panels: no input while a run's statements or fill use the
+    // connection their leave checks would use.
+    QList<QWidget *> frozenDuringRun() const;
+    // After a run, however it ended: its rows, cursors and pages go.
+    void endRun();
 
     // The form's boxes, for the parts of the form outside its own file.
     sales_result::FormUi &formUi();
@@ -209,6 +215,7 @@ private:
     std::unique_ptr<Ui> m_ui;
     std::unique_ptr<Output> m_output;
     sales_result::ReportOutput *m_outputOverride = nullptr;
+    std::unique_ptr<RunControl> m_control; // of the run in progress
 };
 
 } // namespace ardel

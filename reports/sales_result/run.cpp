@@ -98,7 +98,12 @@ RunResult SalesResultRun::execute(const FormState &state, bool print, FormUi &ui
     const ListFilters &l = m_state.lists;
     applyHeaderTexts(layouts, l.EmpresasCabecalho, l.LinhaProdutoCabecalho, l.TabelaPrecoCabecalho);
     applyPriceColumn(layouts, m_state.CkBExibiTabelaPreco);
-    const QString layout = openVariantQueries(*this);
+    QString layout;
+    const auto statements = [&] { layout = openVariantQueries(*this); };
+    if (m_background)
+        m_background(statements);
+    else
+        statements();
     if (layout.isEmpty()) {
         r.outcome = RunResult::Outcome::NoData;
         return r;

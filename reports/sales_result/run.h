@@ -13,6 +13,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <map>
 #include <memory>
 
@@ -69,6 +70,11 @@ public:
     // run and after a run that stopped.
     QString chosenLayout() const { return m_result.layout; }
 
+    // Where the variant's statements run: the form hands them to another
+    // thread and keeps its window live meanwhile. Empty: right here.
+    using Background = std::function<void(const std::function<void()> &work)>;
+    void setBackground(Background background) { m_background = std::move(background); }
+
     // state() is the state of the last run, its run values included;
     // query(), AbrirConsulta and setOpening come from QuerySet.
 
@@ -80,6 +86,7 @@ private:
 
     FormState &m_state = QuerySet::state();
     RunResult m_result;
+    Background m_background;
 };
 
 } // namespace ardel::sales_result

@@ -200,4 +200,22 @@ pg_conn *Connection::handle()
     return d->conn;
 }
 
+qint64 Connection::rowsRead() const { return d->rowsRead.load(std::memory_order_relaxed); }
+
+CancelRequest::CancelRequest(Connection &connection) : m_cancel(PQgetCancel(connection.handle())) {}
+
+CancelRequest::~CancelRequest()
+{
+    if (m_cancel)
+        PQfreeCancel(m_cancel);
+}
+
+bool CancelRequest::send()
+{
+    if (!m_cancel)
+        return false;
+    char error[256];
+    return PQcancel(m_cancel, error, int(sizeof error)) == 1;
+}
+
 } // namespace ardel::db

@@ -7,6 +7,7 @@
 #include <memory>
 
 struct pg_conn;
+struct pg_cancel;
 
 namespace ardel::db {
 
@@ -73,10 +74,34 @@ public:
     // The live handle (opening by itself when closed).
     pg_conn *handle();
 
+    // Rows the statements on this connection have received so far; may be
+    // read from any thread (a run's progress line reads it while the run's
+    // thread reads rows).
+    qint64 rowsRead() const;
+
 private:
     friend class Query;
     friend class QueryPrivate;
     std::unique_ptr<ConnectionPrivate> d;
+};
+
+// Asks the server to stop the statement a connection runs, from any thread.
+// Taken from the connection while nothing else uses it; sent while a
+// statement runs on another thread, which then fails with the server's
+// "canceling statement" (SQLSTATE 57014).
+class CancelRequest
+{
+public:
+    explicit CancelRequest(Connection &connection);
+    ~CancelRequest();
+    CancelRequest(const CancelRequest &) = delete;
+    CancelRequest &operator=(const CancelRequest &) = delete;
+    // True when the request reached the server; a statement may have ended
+    // meanwhile, and an idle connection ignores it.
+    bool send();
+
+private:
+    pg_cancel *m_cancel = nullptr;
 };
 
 // Registry of named connections.

@@ -107,6 +107,7 @@ void QueryPrivate::fetchBlock(int keepFrom)
     // Edits are keyed by the held rows' places, which just moved.
     edits.clear();
     rowsAffected += n;
+    connection().d->rowsRead.fetch_add(n, std::memory_order_relaxed);
     if (n < blockSize) {
         exhausted = true;
         // Every row is read: the transaction need not stay open.

@@ -8,6 +8,7 @@
 
 #include <libpq-fe.h>
 
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -27,6 +28,7 @@ public:
     PGconn *conn = nullptr;
     bool adopted = false;
     std::vector<QueryPrivate *> openQueries;
+    std::atomic<qint64> rowsRead{0};
 
     void login();
 };

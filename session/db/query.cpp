@@ -294,8 +294,10 @@ void Query::open()
                 haveColumns = true;
             }
             try {
-                for (int row = 0, nr = PQntuples(r); row < nr; ++row)
+                const int nr = PQntuples(r);
+                for (int row = 0; row < nr; ++row)
                     d->rows.append(r, row);
+                conn.d->rowsRead.fetch_add(nr, std::memory_order_relaxed);
             } catch (const DbError &e) {
                 failure = Failure{e.message(), e.sqlState()};
             } catch (const std::bad_alloc &) {

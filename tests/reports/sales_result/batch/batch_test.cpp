@@ -497,7 +497,8 @@ void BatchTest::windowAndBatchPrintOneNumberFormat()
         if (!ardel::F_Preview || !ardel::F_Preview->isVisible())
             return;
         const ardel::PreviewSource *source = ardel::F_Preview->ppViewer1->source();
-        if (!source || source->pageCount() == 0)
+        // Pages come while the fill goes on: all of them once it has ended.
+        if (!source || source->pageCount() == 0 || source->filling())
             return;
         const QString layout = form.run().chosenLayout();
         previewPdf(*source, form.layouts().report(layout)->pageLayout(), previewFile);
