@@ -947,23 +947,45 @@ insert into ardel_ven.item_pedido (sequencial_item_pedido, sequencial_pedido, se
         QVERIFY(pdf.read(5) == "%PDF-");
     }
 
-    // The preview offers the same export, in its tool bar and its menu.
+    // The preview offers the same export, in its tool bar and its menu,
+    // once its pages are filled: the analytic preview reads its statement
+    // in blocks on the connection the export's own run uses. The workbook
+    // written from there is the batch's for the same panel.
     void thePreviewOffersTheExport()
     {
+        QTemporaryDir dir;
+        const QString fromPreview = dir.filePath(s("preview.xlsx"));
+        const QString fromBatch = dir.filePath(s("batch.xlsx"));
         Shown f(false);
         f.march();
-        bool shown = false, menu = false, dialog = false, clicked = false;
+        f.form.rdgTipoRel->setItemIndex(0);
+        Boxes boxes;
+        bool shown = false, menu = false, dialog = false, clicked = false, enabledWhileFilling = false;
         int waited = 0;
         QTimer poll;
         poll.setInterval(20);
         connect(&poll, &QTimer::timeout, this, [&] {
             if (F_RelatorioExportar && F_RelatorioExportar->isVisible()) {
+                if (dialog)
+                    return;
                 dialog = F_RelatorioExportar->parentWidget() == &f.form;
-                F_RelatorioExportar->reject();
+                TF_RelatorioExportar *d = F_RelatorioExportar;
+                d->cxComboFormaExportar->setCurrentIndex(0);
+                QTest::keyClicks(d->caminho, fromPreview);
+                QTest::mouseClick(d->B_Localiza, Qt::LeftButton);
+                if (F_RelatorioExportar)
+                    F_RelatorioExportar->reject();
             } else if (F_Preview && F_Preview->isVisible() && !clicked) {
+                PreviewSource *src = F_Preview->ppViewer1->source();
+                if (src && src->filling()) {
+                    enabledWhileFilling |= F_Preview->B_Exportar->isEnabled() || F_Preview->Exportar1->isEnabled();
+                    return;
+                }
+                if (!F_Preview->B_Exportar->isEnabled())
+                    return;
                 clicked = true;
                 shown = F_Preview->B_Exportar->isVisible();
-                menu = F_Preview->Exportar1->isVisible();
+                menu = F_Preview->Exportar1->isVisible() && F_Preview->Exportar1->isEnabled();
                 QTimer::singleShot(0, F_Preview, [] { QTest::mouseClick(F_Preview->B_Exportar, Qt::LeftButton); });
             } else if (F_Preview && F_Preview->isVisible() && (dialog || ++waited > 250)) {
                 F_Preview->reject();
@@ -975,7 +997,25 @@ insert into ardel_ven.item_pedido (sequencial_item_pedido, sequencial_pedido, se
         QVERIFY(shown);
         QVERIFY(menu);
         QVERIFY(dialog);
+        QVERIFY(!enabledWhileFilling);
         QVERIFY(!f.form.actionRunning());
+        QCOMPARE(boxes.seen, QStringList({s("?|.:: Processo Concluído ::.|Exportação concluída! \nDeseja visualizar a planilha?")}));
+
+        batch::Request r;
+        r.variant = 0;
+        r.from = s("01/03/2026");
+        r.to = s("31/03/2026");
+        r.companies = QStringList{s("5")};
+        r.warehouse = 1;
+        r.format = batch::Format::Xlsx;
+        r.out = fromBatch;
+        r.quiet = true;
+        QString messages;
+        QTextStream err(&messages);
+        QCOMPARE(batch::run(r, err), int(batch::Written));
+        const QJsonObject preview = readWorkbook(fromPreview, s("read_workbook.py"));
+        QVERIFY(!preview.isEmpty());
+        QCOMPARE(preview, readWorkbook(fromBatch, s("read_workbook.py")));
     }
 
     // The chart-page box appends one page after the statement's last, in

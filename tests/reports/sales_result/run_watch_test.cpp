@@ -324,6 +324,8 @@ private slots:
                 firstShown = slow.details;
                 status = F_Preview->L_Status->text();
                 QVERIFY(src->filling());
+                // Its export would share the connection the fill reads.
+                QVERIFY(!F_Preview->B_Exportar->isEnabled());
                 atClose = slow.details;
                 F_Preview->B_Sair->click();
             }
