@@ -159,14 +159,21 @@ void QuerySet::openSideBySide(db::Query &own, const QStringList &names, const QD
     // joined.
     std::vector<std::thread> threads;
     threads.reserve(jobs.size());
-    for (Job &j : jobs) {
-        threads.emplace_back([&p, &j, &dataInicial, &dataFinal] {
-            try {
-                p.AbrirConsulta(*j.query, dataInicial, dataFinal);
-            } catch (...) {
-                j.error = std::current_exception();
-            }
-        });
+    try {
+        for (Job &j : jobs) {
+            threads.emplace_back([&p, &j, &dataInicial, &dataFinal] {
+                try {
+                    p.AbrirConsulta(*j.query, dataInicial, dataFinal);
+                } catch (...) {
+                    j.error = std::current_exception();
+                }
+            });
+        }
+    } catch (...) {
+        // No thread to be had: those started finish before anything moves on.
+        for (std::thread &t : threads)
+            t.join();
+        throw;
     }
     std::exception_ptr ownError;
     try {
