@@ -7,11 +7,15 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 
+#include <algorithm>
+
 namespace ardel {
 
 namespace {
 
 TDataModule_Library *g_current = nullptr;
+// The statement sessions alive, kept in step with SetEmpresa.
+std::vector<StatementConnection *> g_statementConnections;
 
 QString setting(const char *name)
 {
@@ -190,7 +194,11 @@ QString TDataModule_Library::reportDatabaseName() const
                                                                               : ReportDatabase.databaseName();
 }
 
-void TDataModule_Library::ReportDatabaseAfterConnect(db::Connection &sender)
+namespace {
+
+// A session that only reads, set up as the ERP's: its role, date style and
+// the company of source (when connected; else 1).
+void readOnlySetUp(db::Connection &sender, db::Connection *source)
 {
     db::Query q(sender);
     // Before anything else: nothing this connection runs may write.
@@ -212,8 +220,8 @@ void TDataModule_Library::ReportDatabaseAfterConnect(db::Connection &sender)
     // The companies a login may see follow the login: the statements must
     // run as the ERP session's own, at its current company.
     double empresa = 1;
-    if (Database1.isConnected()) {
-        db::Query e(Database1);
+    if (source) {
+        db::Query e(*source);
         e.setSql(QStringLiteral("SELECT session_user AS u, PKG_ARDEL.GET_EMPRESA() AS empresa"));
         e.open();
         const QString erpUser = e.fieldByName(QStringLiteral("u")).asString();
@@ -231,6 +239,13 @@ void TDataModule_Library::ReportDatabaseAfterConnect(db::Connection &sender)
     setEmpresa(q, empresa);
 }
 
+} // namespace
+
+void TDataModule_Library::ReportDatabaseAfterConnect(db::Connection &sender)
+{
+    readOnlySetUp(sender, Database1.isConnected() ? &Database1 : nullptr);
+}
+
 void TDataModule_Library::SetEmpresa(double empresa)
 {
     db::Query q;
@@ -239,12 +254,43 @@ void TDataModule_Library::SetEmpresa(double empresa)
         db::Query r(ReportDatabase);
         setEmpresa(r, empresa);
     }
+    for (StatementConnection *c : g_statementConnections) {
+        if (c->isConnected()) {
+            db::Query r(*c);
+            setEmpresa(r, empresa);
+        }
+    }
 }
 
 QString reportDatabaseName()
 {
     const TDataModule_Library *m = TDataModule_Library::current();
     return m ? m->reportDatabaseName() : QStringLiteral("Data_Base");
+}
+
+StatementConnection::StatementConnection(db::Connection &mirror)
+{
+    setLoginLike(&mirror);
+    // The mirror's company as it is when this one logs in; SetEmpresa
+    // keeps it in step afterwards.
+    setAfterConnect([&mirror](db::Connection &c) { readOnlySetUp(c, &mirror); });
+    g_statementConnections.push_back(this);
+}
+
+StatementConnection::~StatementConnection()
+{
+    close();
+    std::erase(g_statementConnections, this);
+}
+
+std::unique_ptr<StatementConnection> statementConnection(const QString &databaseName)
+{
+    if (!TDataModule_Library::current())
+        return nullptr;
+    db::Connection *mirror = db::findConnection(databaseName);
+    if (!mirror)
+        return nullptr;
+    return std::make_unique<StatementConnection>(*mirror);
 }
 
 } // namespace ardel

@@ -8,6 +8,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
+
 namespace ardel {
 
 // The shared data module: the connection "Data_Base" every query names, the
@@ -64,6 +66,7 @@ public:
     static QString translationFileName(const QString &exeDir);
 
 private:
+    friend class StatementConnection;
     void DataModuleCreate(const QString &exeDir);
     void Database1AfterConnect(db::Connection &sender);
     void ReportDatabaseAfterConnect(db::Connection &sender);
@@ -72,5 +75,25 @@ private:
 // The connection name the report statements take: the live data module's
 // choice, "Data_Base" when there is none.
 QString reportDatabaseName();
+
+// A further session for report statements beside the named connection, so
+// that a run's statements can run side by side: it logs in as that
+// connection did, then sets itself up as the report connection does (every
+// transaction read-only, the role, the date style, the named connection's
+// current company) and follows SetEmpresa while it lives. Closed until
+// first used.
+class StatementConnection final : public db::Connection
+{
+public:
+    // mirror: the connection whose login and company it takes when it logs
+    // in; it must outlive this one.
+    explicit StatementConnection(db::Connection &mirror);
+    ~StatementConnection();
+};
+
+// A statement session beside the named connection; nullptr when no data
+// module lives (nothing knows how to set one up) or no connection has that
+// name.
+std::unique_ptr<StatementConnection> statementConnection(const QString &databaseName);
 
 } // namespace ardel

@@ -3,6 +3,8 @@
 #include "session/db/query.h"
 #include "session/db/sqlparams.h"
 
+#include <algorithm>
+
 namespace ardel::sales_result {
 
 void ReportParams::filtrarMoeda(double codigo)
@@ -108,11 +110,28 @@ void ReportParams::bind(ardel::db::Query &q, const QDateTime &dataInicial, const
     }
 }
 
+std::vector<std::pair<QString, QString>> reportStatementSettings()
+{
+    // A whole number of kB, MB or GB, as the server writes it.
+    QString workMem = qEnvironmentVariable("ARDEL_REPORT_WORK_MEM").trimmed();
+    const QStringView digits = QStringView(workMem).chopped(std::min<qsizetype>(2, workMem.size()));
+    const QStringView unit = QStringView(workMem).right(2);
+    const bool ok = !digits.isEmpty() && digits.size() <= 9 && digits.front() != u'0'
+                 && std::all_of(digits.begin(), digits.end(), [](QChar c) { return c >= u'0' && c <= u'9'; })
+                 && (unit == u"kB" || unit == u"MB" || unit == u"GB");
+    if (!ok)
+        workMem = QStringLiteral("128MB");
+    return {{QStringLiteral("work_mem"), workMem}};
+}
+
+
 ardel::db::Query &ReportParams::AbrirConsulta(ardel::db::Query &q, const QDateTime &dataInicial,
                                               const QDateTime &dataFinal) const
 {
     q.close();
     bind(q, dataInicial, dataFinal);
+    // Sorts and hashes held in memory, for this statement only.
+    q.setLocalSettings(reportStatementSettings());
     q.open();
     return q;
 }

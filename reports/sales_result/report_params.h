@@ -7,6 +7,7 @@
 #include <QVariant>
 
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace ardel::db {
@@ -14,6 +15,13 @@ class Query;
 } // namespace ardel::db
 
 namespace ardel::sales_result {
+
+// The settings every report statement runs under, in a read-only transaction
+// of its own (name, value): work_mem from the deployment setting
+// ARDEL_REPORT_WORK_MEM, the memory each sort or hash of a statement may
+// hold before it spills to disk: a whole number with kB, MB or GB; default,
+// and for a value of another form, 128MB.
+std::vector<std::pair<QString, QString>> reportStatementSettings();
 
 // The filter choices of the report form, as every report statement takes them.
 // Codes of 0 and an empty head-office tax id mean "all"; the three list flags

@@ -107,6 +107,26 @@ void Connection::setAfterConnect(AfterConnect handler) { d->afterConnect = std::
 bool Connection::isConnected() const { return d->conn != nullptr; }
 bool Connection::isAdopted() const { return d->conn && d->adopted; }
 
+namespace {
+
+// Connects with the given libpq options and checks the session.
+PGconn *connectWith(const std::vector<const char *> &keys, const std::vector<const char *> &values, bool expandDbname)
+{
+    PGconn *c = PQconnectdbParams(keys.data(), values.data(), expandDbname ? 1 : 0);
+    if (!c)
+        throwDbError(QStringLiteral("Sem memória para conectar"));
+    if (PQstatus(c) != CONNECTION_OK) {
+        // libpq's text names host, user and database, never the password.
+        const QString msg = QString::fromUtf8(PQerrorMessage(c)).trimmed();
+        PQfinish(c);
+        throwDbError(msg, QStringLiteral("08001"));
+    }
+    PQsetClientEncoding(c, "UTF8");
+    return c;
+}
+
+} // namespace
+
 void ConnectionPrivate::login()
 {
     const QByteArray server = lineValue(firstLine(params, QStringLiteral("SERVER NAME"))).toUtf8();
@@ -130,37 +150,70 @@ void ConnectionPrivate::login()
     values.push_back("ardel");
     keys.push_back(nullptr);
     values.push_back(nullptr);
-    PGconn *c = PQconnectdbParams(keys.data(), values.data(), 1);
-    password.fill('\0');
-    if (!c)
-        throwDbError(QStringLiteral("Sem memória para conectar"));
-    if (PQstatus(c) != CONNECTION_OK) {
-        // libpq's text names host, user and database, never the password.
-        const QString msg = QString::fromUtf8(PQerrorMessage(c)).trimmed();
-        PQfinish(c);
-        throwDbError(msg, QStringLiteral("08001"));
+    PGconn *c = nullptr;
+    try {
+        c = connectWith(keys, values, true);
+    } catch (...) {
+        password.fill('\0');
+        throw;
     }
-    PQsetClientEncoding(c, "UTF8");
+    password.fill('\0');
     conn = c;
     adopted = false;
 }
+
+void Connection::setLoginLike(Connection *other) { d->loginLike = other; }
 
 void Connection::open()
 {
     if (d->conn)
         return;
-    d->login();
-    if (!d->afterConnect)
+    if (d->loginLike)
+        d->loginAs(*d->loginLike);
+    else
+        d->login();
+    d->runAfterConnect(*this);
+}
+
+void ConnectionPrivate::runAfterConnect(Connection &self)
+{
+    if (!afterConnect)
         return;
     try {
-        d->afterConnect(*this);
+        afterConnect(self);
     } catch (...) {
         // A session without what the handler sets up (the role, the date
         // style, the company) must not serve the next query: the next one
         // logs in again.
-        close();
+        self.close();
         throw;
     }
+}
+
+void ConnectionPrivate::loginAs(Connection &other)
+{
+    PQconninfoOption *opts = PQconninfo(other.handle());
+    if (!opts)
+        throwDbError(QStringLiteral("Sem memória para conectar"));
+    std::vector<const char *> keys, values;
+    for (PQconninfoOption *o = opts; o->keyword; ++o) {
+        if (o->val && *o->val) {
+            keys.push_back(o->keyword);
+            values.push_back(o->val);
+        }
+    }
+    keys.push_back(nullptr);
+    values.push_back(nullptr);
+    PGconn *c = nullptr;
+    try {
+        c = connectWith(keys, values, false);
+    } catch (...) {
+        PQconninfoFree(opts);
+        throw;
+    }
+    PQconninfoFree(opts);
+    conn = c;
+    adopted = false;
 }
 
 void Connection::adopt(pg_conn *handle)

@@ -62,6 +62,12 @@ public:
     // Logs in from the parameter list and runs the after-connect handler. A
     // failing handler closes the connection it opened and raises.
     void open();
+    // From now on, opening by itself logs in with the libpq options other's
+    // live session used (server, database, user, password; other opens by
+    // itself when closed) instead of the parameter list: a second session of
+    // the same login beside other, whatever way other became connected.
+    // Null goes back to the parameter list. other must outlive this one.
+    void setLoginLike(Connection *other);
     // Uses an open handle of the host. Null adopts nothing (the connection
     // stays closed). A handle that is not usable raises and leaves it closed.
     void adopt(pg_conn *handle);

@@ -35,7 +35,14 @@ void QueryPrivate::openCursor(PGconn *c, const std::vector<unsigned> &types, con
     exhausted = false;
     Failure f;
     ownTransaction = PQtransactionStatus(c) == PQTRANS_IDLE;
-    if (ownTransaction && !cursorStatement(c, "BEGIN", &f)) {
+    if (ownTransaction && !localSettings.empty()) {
+        try {
+            beginOwnTransaction(c, statement);
+        } catch (...) {
+            ownTransaction = false;
+            throw;
+        }
+    } else if (ownTransaction && !cursorStatement(c, "BEGIN", &f)) {
         ownTransaction = false;
         raiseFailure(c, f, statement);
     }

@@ -30,7 +30,11 @@ public:
     std::vector<QueryPrivate *> openQueries;
     std::atomic<qint64> rowsRead{0};
 
+    Connection *loginLike = nullptr;
+
     void login();
+    void loginAs(Connection &other);
+    void runAfterConnect(Connection &self);
 };
 
 // Rows as records in large chunks: per row one pointer; per record the
@@ -95,6 +99,10 @@ public:
     std::vector<std::unique_ptr<Param>> params;
     bool active = false;
     int rowsAffected = 0;
+    std::vector<std::pair<QString, QString>> localSettings;
+    // Begins the read-only transaction of localSettings when c is in none;
+    // true when it did.
+    bool beginOwnTransaction(PGconn *c, const QString &statement);
 
     std::vector<Column> columns;
     RowStore rows;

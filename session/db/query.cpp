@@ -137,6 +137,19 @@ void Query::setDatabaseName(const QString &name)
     d->dbName = name;
 }
 
+void Query::setConnection(Connection &connection)
+{
+    close();
+    d->fixed = &connection;
+    d->dbName = connection.databaseName();
+}
+
+void Query::setLocalSettings(std::vector<std::pair<QString, QString>> settings)
+{
+    close();
+    d->localSettings = std::move(settings);
+}
+
 QStringList Query::sql() const { return d->sql; }
 void Query::setSql(const QString &text)
 {
@@ -243,7 +256,41 @@ void drain(PGconn *c)
         PQclear(r);
 }
 
+// Ends the statement's own transaction; false with the failure when COMMIT failed.
+bool endOwnTransaction(PGconn *c, bool commit, Failure *failure)
+{
+    ResultGuard g{PQexec(c, commit ? "COMMIT" : "ROLLBACK")};
+    if (PQresultStatus(g.r) == PGRES_COMMAND_OK)
+        return true;
+    if (failure)
+        *failure = failureOf(c, g.r);
+    return false;
+}
+
 } // namespace
+
+bool QueryPrivate::beginOwnTransaction(PGconn *c, const QString &statement)
+{
+    if (localSettings.empty() || PQtransactionStatus(c) != PQTRANS_IDLE)
+        return false;
+    {
+        ResultGuard g{PQexec(c, "BEGIN READ ONLY")};
+        if (PQresultStatus(g.r) != PGRES_COMMAND_OK)
+            raiseFailure(c, failureOf(c, g.r), statement);
+    }
+    for (const auto &[name, value] : localSettings) {
+        const QByteArray n = name.toUtf8(), v = value.toUtf8();
+        const char *values[] = {n.constData(), v.constData()};
+        // Bound, so a value never becomes statement text.
+        ResultGuard g{PQexecParams(c, "SELECT set_config($1, $2, true)", 2, nullptr, values, nullptr, nullptr, 0)};
+        if (PQresultStatus(g.r) != PGRES_TUPLES_OK) {
+            const Failure f = failureOf(c, g.r);
+            endOwnTransaction(c, false, nullptr);
+            raiseFailure(c, f, statement);
+        }
+    }
+    return true;
+}
 
 void Query::open()
 {
@@ -265,9 +312,13 @@ void Query::open()
         return;
     }
     const QByteArray text = d->pgText.toUtf8();
+    const bool own = d->beginOwnTransaction(c, statement);
     if (!PQsendQueryParams(c, text.constData(), int(b.values.size()), b.types.data(), b.values.data(), nullptr,
                            nullptr, 0)) {
-        raiseFailure(c, failureOf(c, nullptr), statement);
+        const Failure f = failureOf(c, nullptr);
+        if (own)
+            endOwnTransaction(c, false, nullptr);
+        raiseFailure(c, f, statement);
     }
     // Row by row, so the whole result never sits in libpq and in the dataset
     // at the same time.
@@ -312,6 +363,11 @@ void Query::open()
             // known once libpq has given up (see raiseFailure()).
             failure = failureOf(c, r);
         }
+    }
+    if (own) {
+        Failure f;
+        if (!endOwnTransaction(c, !failure, &f) && !failure)
+            failure = f;
     }
     if (failure) {
         d->columns.clear();

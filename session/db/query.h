@@ -7,6 +7,7 @@
 #include <QStringList>
 
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace ardel::db {
@@ -119,6 +120,8 @@ public:
 
     QString databaseName() const;
     void setDatabaseName(const QString &name);
+    // Runs on this connection from now on, whatever its name (closes first).
+    void setConnection(Connection &connection);
 
     // Statement lines, joined with line breaks. Changing them closes the
     // query; parameter values of names still present are kept.
@@ -193,6 +196,14 @@ public:
     //   their row's block is dropped.
     void setForwardOnly(bool on, int blockSize = 1000);
     bool forwardOnly() const;
+
+    // Settings for this statement alone (name, value: SET LOCAL). With any,
+    // open() runs the statement in a read-only transaction of its own when
+    // the connection is in none, ended once the rows are read (for a
+    // forward-only query, when its cursor closes); inside a transaction the
+    // caller began, they are not applied. A value the server refuses raises
+    // DbError.
+    void setLocalSettings(std::vector<std::pair<QString, QString>> settings);
 
 private:
     friend class Connection;

@@ -8,9 +8,12 @@
 #include "reports/sales_result/lookups.h"
 #include "reports/sales_result/panel_model.h"
 #include "reports/sales_result/run.h"
+#include "session/datamodule.h"
 #include "session/db/query.h"
 #include "session/routines.h"
 
+#include <QSet>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <functional>
@@ -834,6 +837,142 @@ private slots:
             if (run.run.query(s(q)).isActive())
                 active << s(q);
         QCOMPARE(active, opened);
+    }
+
+    // With the data module live, a printing run opens the statements it and
+    // its layout open next at the same time as its own, each on a session of
+    // its own set up as the ERP's; they hold the rows they hold alone, and
+    // their own opening takes them as they are.
+    void statementsSideBySide_data()
+    {
+        QTest::addColumn<int>("variant");
+        QTest::addColumn<QStringList>("beside");
+        QTest::newRow("analytic") << 0 << QStringList{s("Q_Devolucoes")};
+        QTest::newRow("synthetic") << 1 << QStringList{s("Q_ResumoFaturamento"), s("Q_DevolucaoSintetico")};
+        QTest::newRow("by client") << 2 << QStringList{s("Q_DevolucaoSinteticoCliente")};
+    }
+
+    void statementsSideBySide()
+    {
+        QFETCH(int, variant);
+        QFETCH(QStringList, beside);
+        notes(*m_db, true, true);
+        QTemporaryDir noIni;
+        ardel::TDataModule_Library dm(nullptr, noIni.path());
+        dm.Database1.adopt(m_db->connection().handle());
+        dm.SetEmpresa(7);
+        Runner run;
+        FormState f = plainState();
+        f.rdgTipoRel = variant;
+        QVERIFY(run(f, true));
+
+        const auto sessions = run.run.connections();
+        QCOMPARE(int(sessions.size()), 1 + beside.size());
+        QCOMPARE(sessions.front(), &dm.Database1);
+        auto who = [](ardel::db::Connection &c) {
+            ardel::db::Query q(c);
+            q.setSql(s("select pg_backend_pid() as pid, session_user as login, current_user as papel, "
+                       "current_setting('DateStyle') as datas, pkg_ardel.get_empresa() as empresa, "
+                       "current_setting('transaction_read_only') as leitura"));
+            q.open();
+            QStringList v;
+            for (const char *f : {"pid", "login", "papel", "datas", "empresa", "leitura"})
+                v << q.fieldByName(QString::fromLatin1(f)).asString();
+            return v;
+        };
+        const QStringList erp = who(dm.Database1);
+        QSet<QString> pids{erp[0]};
+        for (size_t i = 1; i < sessions.size(); ++i) {
+            const QStringList side = who(*sessions[i]);
+            QVERIFY2(!pids.contains(side[0]), "a session of its own");
+            pids << side[0];
+            QCOMPARE(side.mid(1), (QStringList{erp[1], s("ardel_user"), s("ISO, DMY"), s("7"), s("on")}));
+        }
+
+        for (const QString &name : beside) {
+            ardel::db::Query &q = run.run.query(name);
+            QVERIFY2(q.isActive(), qPrintable(name));
+            QVERIFY2(!q.isEmpty(), qPrintable(name));
+            ardel::db::Query alone;
+            loadQuery(alone, name);
+            run.run.state().params().AbrirConsulta(alone, f.cxDataInicial, f.cxDataFinal);
+            const salesfx::Rows a = m_db->read(q), b = m_db->read(alone);
+            QCOMPARE(a.names, b.names);
+            QCOMPARE(a.rows, b.rows);
+        }
+
+        // The sessions stay for the next runs and follow the company.
+        QVERIFY(run(f, true));
+        QCOMPARE(run.run.connections(), sessions);
+        dm.SetEmpresa(5);
+        for (size_t i = 1; i < sessions.size(); ++i)
+            QCOMPARE(who(*sessions[i])[4], s("5"));
+        // Closing a session closes what it holds; the next run logs it in again.
+        sessions.back()->close();
+        QVERIFY(!run.run.query(beside.last()).isActive());
+        QVERIFY(run(f, true));
+        QVERIFY(run.run.query(beside.last()).isActive());
+        QCOMPARE(who(*sessions.back())[4], s("5"));
+
+        // What the layout opens itself (the analytic run opens its returns
+        // at once) is taken as it is once: a cached edit stays; the next
+        // opening, or one for another period or filter, reads again.
+        if (variant == 0)
+            return;
+        ardel::db::Query &last = run.run.query(beside.last());
+        auto mark = [&] {
+            last.first();
+            last.field(0).setString(s("marcado"));
+        };
+        auto marked = [&] {
+            last.first();
+            return last.field(0).asString() == QLatin1String("marcado");
+        };
+        mark();
+        run.run.AbrirConsulta(last, f.cxDataInicial, f.cxDataFinal);
+        QVERIFY(marked());
+        run.run.AbrirConsulta(last, f.cxDataInicial, f.cxDataFinal);
+        QVERIFY(!marked());
+        QVERIFY(run(f, true));
+        mark();
+        run.run.AbrirConsulta(last, f.cxDataInicial, f.cxDataFinal.addDays(-1));
+        QVERIFY(!marked());
+        // Another filter since the opening: read again.
+        QVERIFY(run(f, true));
+        mark();
+        run.run.state().dbeAgente = 99;
+        run.run.AbrirConsulta(last, f.cxDataInicial, f.cxDataFinal);
+        QVERIFY(!marked());
+    }
+
+    // A file writes its one statement, and a module-less run has no other
+    // session: nothing is opened ahead.
+    void nothingAheadWithoutNeedOrSession()
+    {
+        notes(*m_db, true, true);
+        {
+            Runner run;
+            FormState f = plainState();
+            f.rdgTipoRel = 1;
+            QVERIFY(run(f, true));
+            QCOMPARE(int(run.run.connections().size()), 1);
+            QVERIFY(!run.run.query(s("Q_DevolucaoSintetico")).isActive());
+        }
+        QTemporaryDir noIni;
+        ardel::TDataModule_Library dm(nullptr, noIni.path());
+        dm.Database1.adopt(m_db->connection().handle());
+        Runner run;
+        run.run.setOpening({Opening::MainOnly, 0});
+        FormState f = plainState();
+        f.rdgTipoRel = 1;
+        QVERIFY(run(f, true));
+        QCOMPARE(int(run.run.connections().size()), 1);
+        QVERIFY(!run.run.query(s("Q_DevolucaoSintetico")).isActive());
+        // Streamed analytic sales read their returns a day at a time.
+        run.run.setOpening({Opening::Print, 50});
+        f.rdgTipoRel = 0;
+        QVERIFY(run(f, true));
+        QCOMPARE(int(run.run.connections().size()), 1);
     }
 
     // The run binds the panel's filters: a converted run reads the same

@@ -62,6 +62,11 @@ private slots:
     void forwardOnlyAfterAFailedStatementRollsBack();
     void firstOfARepeatedParameterCounts_data();
     void firstOfARepeatedParameterCounts();
+    void localSettingsHoldForTheStatementAlone_data();
+    void localSettingsHoldForTheStatementAlone();
+    void localSettingsInsideTheCallersTransaction();
+    void loginLikeTakesTheOtherSessionsLogin_data();
+    void loginLikeTakesTheOtherSessionsLogin();
 
 private:
     std::string roleWithoutRights() const { return m_db->name() + "_sem_direitos"; }
@@ -1154,6 +1159,145 @@ void DbLayerTest::forwardOnlyAfterAFailedStatementRollsBack()
     wrong.setForwardOnly(true);
     QVERIFY_THROWS_EXCEPTION(DbError, wrong.open());
     QCOMPARE(PQtransactionStatus(m_conn->handle()), PQTRANS_IDLE);
+}
+
+namespace {
+
+QString sessionValue(Query &q, const char *expression)
+{
+    q.setSql(QStringLiteral("select %1").arg(QLatin1String(expression)));
+    q.open();
+    const QString v = q.field(0).asString();
+    q.close();
+    return v;
+}
+
+} // namespace
+
+void DbLayerTest::localSettingsHoldForTheStatementAlone_data()
+{
+    QTest::addColumn<bool>("forwardOnly");
+    QTest::newRow("whole") << false;
+    QTest::newRow("forward-only") << true;
+}
+
+// A statement with settings runs in a read-only transaction of its own,
+// under them; the session before and after is as it was, also when the
+// statement or a setting fails.
+void DbLayerTest::localSettingsHoldForTheStatementAlone()
+{
+    QFETCH(bool, forwardOnly);
+    Query plain;
+    const QString before = sessionValue(plain, "current_setting('work_mem')");
+    QVERIFY(before != QLatin1String("77MB"));
+    PGconn *c = m_conn->handle();
+
+    Query q;
+    q.setSql(QStringLiteral("select current_setting('work_mem') as w, current_setting('transaction_read_only') as r, g "
+                            "from generate_series(1, 5) g"));
+    q.setForwardOnly(forwardOnly, 2);
+    q.setLocalSettings({{QStringLiteral("work_mem"), QStringLiteral("77MB")}});
+    q.open();
+    QCOMPARE(q.fieldByName(QStringLiteral("w")).asString(), QStringLiteral("77MB"));
+    QCOMPARE(q.fieldByName(QStringLiteral("r")).asString(), QStringLiteral("on"));
+    QCOMPARE(PQtransactionStatus(c), forwardOnly ? PQTRANS_INTRANS : PQTRANS_IDLE);
+    int rows = 0;
+    for (q.first(); !q.eof(); q.next())
+        ++rows;
+    QCOMPARE(rows, 5);
+    q.close();
+    QCOMPARE(PQtransactionStatus(c), PQTRANS_IDLE);
+    QCOMPARE(sessionValue(plain, "current_setting('work_mem')"), before);
+
+    // Nothing it runs may write (a cursor reads only a select).
+    m_db->exec("create sequence if not exists public.lidos; select setval('public.lidos', 1, false);");
+    Query w;
+    w.setSql(QStringLiteral("select nextval('public.lidos') as n"));
+    w.setForwardOnly(forwardOnly, 2);
+    w.setLocalSettings({{QStringLiteral("work_mem"), QStringLiteral("77MB")}});
+    try {
+        w.open();
+        QFAIL("a write went through");
+    } catch (const DbError &e) {
+        QCOMPARE(e.sqlState(), QStringLiteral("25006"));
+    }
+    QCOMPARE(PQtransactionStatus(c), PQTRANS_IDLE);
+    QCOMPARE(QString::fromStdString(m_db->scalar("select is_called from public.lidos")), QStringLiteral("f"));
+
+    // A value the server refuses.
+    q.setLocalSettings({{QStringLiteral("work_mem"), QStringLiteral("muito")}});
+    QVERIFY_THROWS_EXCEPTION(DbError, q.open());
+    QVERIFY(!q.isActive());
+    QCOMPARE(PQtransactionStatus(c), PQTRANS_IDLE);
+    QCOMPARE(sessionValue(plain, "current_setting('work_mem')"), before);
+}
+
+// Inside a transaction the caller began, the settings are left out: they
+// would outlast the statement.
+void DbLayerTest::localSettingsInsideTheCallersTransaction()
+{
+    Query plain;
+    const QString before = sessionValue(plain, "current_setting('work_mem')");
+    plain.setSql(QStringLiteral("BEGIN"));
+    plain.execSql();
+    Query q;
+    q.setSql(QStringLiteral("select current_setting('work_mem') as w"));
+    q.setLocalSettings({{QStringLiteral("work_mem"), QStringLiteral("77MB")}});
+    q.open();
+    QCOMPARE(q.field(0).asString(), before);
+    QCOMPARE(PQtransactionStatus(m_conn->handle()), PQTRANS_INTRANS);
+    plain.setSql(QStringLiteral("ROLLBACK"));
+    plain.execSql();
+}
+
+void DbLayerTest::loginLikeTakesTheOtherSessionsLogin_data()
+{
+    QTest::addColumn<bool>("adopted");
+    QTest::newRow("opened by itself") << false;
+    QTest::newRow("adopted") << true;
+}
+
+// A second session of the same login beside another, whichever way that
+// one became connected, with its own after-connect set-up.
+void DbLayerTest::loginLikeTakesTheOtherSessionsLogin()
+{
+    QFETCH(bool, adopted);
+    Connection other;
+    PGconn *host = nullptr;
+    if (adopted) {
+        host = m_db->connect();
+        other.adopt(host);
+    } else {
+        other.setParams({QStringLiteral("SERVER NAME=") + QString::fromStdString(m_db->conninfo())});
+    }
+    Connection side;
+    side.setLoginLike(&other);
+    int setUps = 0;
+    side.setAfterConnect([&setUps](Connection &c) {
+        ++setUps;
+        Query q(c);
+        q.setSql(QStringLiteral("set application_name = 'ao_lado'"));
+        q.execSql();
+    });
+    QVERIFY(!side.isConnected());
+    Query a(other), b(side);
+    const QString who = QStringLiteral("concat_ws('|', session_user, current_database(), "
+                                       "current_setting('application_name'))");
+    const QString mine = sessionValue(b, qPrintable(who));
+    QVERIFY(side.isConnected());
+    QCOMPARE(setUps, 1);
+    const QStringList theirs = sessionValue(a, qPrintable(who)).split(u'|');
+    QCOMPARE(mine.split(u'|').mid(0, 2), theirs.mid(0, 2));
+    QCOMPARE(mine.split(u'|').at(2), QStringLiteral("ao_lado"));
+    QVERIFY(PQbackendPID(side.handle()) != PQbackendPID(other.handle()));
+    // Closed, it logs in the same way again.
+    side.close();
+    QCOMPARE(sessionValue(b, "session_user"), theirs.at(0));
+    QCOMPARE(setUps, 2);
+    side.close();
+    other.close();
+    if (host)
+        PQfinish(host);
 }
 
 #include "dblayer_test.moc"
