@@ -15,6 +15,7 @@
 #include "printing/engine/report.h"
 #include "printing/page_viewer.h"
 #include "printing/preview.h"
+#include "printing/preview_source.h"
 #include "printing/relatorio_exportar.h"
 #include "printing/silang.h"
 #include "reports/sales_result/batch/batch_run.h"

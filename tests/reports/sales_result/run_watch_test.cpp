@@ -20,11 +20,13 @@
 #include "printing/run_progress.h"
 #include "reports/sales_result/report_form.h"
 #include "reports/sales_result/run.h"
+#include "session/datamodule.h"
 #include "session/db/connection.h"
 #include "session/db/query.h"
 #include "session/guard.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QTemporaryDir>
@@ -39,6 +41,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <optional>
 
 using namespace ardel;
 using namespace ardel::sales_result;
@@ -253,9 +256,15 @@ private slots:
     void cancelDuringTheStatement_data()
     {
         QTest::addColumn<QString>("how");
-        QTest::newRow("Cancelar") << s("button");
-        QTest::newRow("Esc") << s("esc");
-        QTest::newRow("Sair") << s("sair");
+        QTest::addColumn<int>("variant");
+        QTest::addColumn<QString>("slowStatement");
+        QTest::addColumn<int>("seconds");
+        QTest::newRow("Cancelar") << s("button") << 0 << s("Q_Relatorio") << 20;
+        QTest::newRow("Esc") << s("esc") << 0 << s("Q_Relatorio") << 20;
+        QTest::newRow("Sair") << s("sair") << 0 << s("Q_Relatorio") << 20;
+        // The billing summary runs on a session of its own beside the
+        // synthetic's statement: the cancel must reach that one too.
+        QTest::newRow("Cancelar, a statement beside") << s("button") << 1 << s("Q_ResumoFaturamento") << 120;
     }
 
     // The server's statement is cancelled, nothing stays open, the form
@@ -263,10 +272,23 @@ private slots:
     void cancelDuringTheStatement()
     {
         QFETCH(QString, how);
+        QFETCH(int, variant);
+        QFETCH(QString, slowStatement);
+        QFETCH(int, seconds);
+        // Sessions beside the ERP's come from the data module.
+        QTemporaryDir noIni;
+        std::optional<TDataModule_Library> dm;
+        if (variant == 1) {
+            dm.emplace(nullptr, noIni.path());
+            dm->Database1.adopt(m_db->connection().handle());
+        }
         Shown f;
+        f.form.rdgTipoRel->setItemIndex(variant);
         bool previewed = false, cancelled = false;
+        QElapsedTimer clock;
+        clock.start();
         {
-            const SlowStatement slow(f.form, s("Q_Relatorio"), 20);
+            const SlowStatement slow(f.form, slowStatement, seconds);
             const Watch w([&] {
                 if (F_Preview && F_Preview->isVisible()) {
                     previewed = true;
@@ -287,13 +309,17 @@ private slots:
         }
         QVERIFY(cancelled);
         QVERIFY(!previewed);
+        // Ended by the cancel, not by the pause running out.
+        QVERIFY2(clock.elapsed() < seconds * 1000 / 2, qPrintable(QString::number(clock.elapsed())));
         QCOMPARE(runningStatements(), 0);
         QVERIFY(f.form.isVisible());
         QVERIFY(!f.form.actionRunning());
         QVERIFY(!f.inputFrozen());
         QVERIFY(!f.line()->isVisible());
         QVERIFY(!QApplication::overrideCursor());
-        QVERIFY(!f.form.run().query(s("Q_Relatorio")).isActive());
+        QVERIFY(!f.form.run().query(slowStatement).isActive());
+        if (variant == 1)
+            QVERIFY(f.form.run().connections().size() > 1);
 
         // The next run goes through to its pages.
         int pages = 0;
@@ -304,7 +330,7 @@ private slots:
             }
         });
         QTest::mouseClick(f.form.B_Visualiza, Qt::LeftButton);
-        QVERIFY(pages > 1);
+        QVERIFY(pages > (variant == 0 ? 1 : 0));
     }
 
     // Pages come while the fill goes on; closing the preview stops it at
