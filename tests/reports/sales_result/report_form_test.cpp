@@ -175,6 +175,25 @@ QJsonObject readWorkbook(const QString &path, const QString &script)
     return QJsonDocument::fromJson(p.readAllStandardOutput()).object();
 }
 
+// The batch program's workbook for the March panel the export tests fill
+// (company 5, warehouse 1); an exit other than Written gives false.
+bool batchMarchWorkbook(const QString &path, int variant, bool charts)
+{
+    batch::Request r;
+    r.variant = variant;
+    r.from = s("01/03/2026");
+    r.to = s("31/03/2026");
+    r.companies = QStringList{s("5")};
+    r.warehouse = 1;
+    r.format = batch::Format::Xlsx;
+    r.out = path;
+    r.charts = charts;
+    r.quiet = true;
+    QString messages;
+    QTextStream err(&messages);
+    return batch::run(r, err) == int(batch::Written);
+}
+
 // Runs f on the export dialog once it is up, then closes it. A timer that
 // looks for it: the click that opens it processes events before the dialog
 // exists.
@@ -898,19 +917,7 @@ insert into ardel_ven.item_pedido (sequencial_item_pedido, sequencial_pedido, se
         // The form's own run and output were not used.
         QCOMPARE(f.output.calls, QStringList());
 
-        batch::Request r;
-        r.variant = variant;
-        r.from = s("01/03/2026");
-        r.to = s("31/03/2026");
-        r.companies = QStringList{s("5")};
-        r.warehouse = 1;
-        r.format = batch::Format::Xlsx;
-        r.out = fromBatch;
-        r.charts = charts;
-        r.quiet = true;
-        QString messages;
-        QTextStream err(&messages);
-        QCOMPARE(batch::run(r, err), int(batch::Written));
+        QVERIFY(batchMarchWorkbook(fromBatch, variant, charts));
 
         const QJsonObject form = readWorkbook(fromForm, s("read_workbook.py"));
         const QJsonObject batch = readWorkbook(fromBatch, s("read_workbook.py"));
@@ -1002,18 +1009,7 @@ insert into ardel_ven.item_pedido (sequencial_item_pedido, sequencial_pedido, se
         QVERIFY(!f.form.actionRunning());
         QCOMPARE(boxes.seen, QStringList({s("?|.:: Processo Concluído ::.|Exportação concluída! \nDeseja visualizar a planilha?")}));
 
-        batch::Request r;
-        r.variant = 0;
-        r.from = s("01/03/2026");
-        r.to = s("31/03/2026");
-        r.companies = QStringList{s("5")};
-        r.warehouse = 1;
-        r.format = batch::Format::Xlsx;
-        r.out = fromBatch;
-        r.quiet = true;
-        QString messages;
-        QTextStream err(&messages);
-        QCOMPARE(batch::run(r, err), int(batch::Written));
+        QVERIFY(batchMarchWorkbook(fromBatch, 0, false));
         const QJsonObject preview = readWorkbook(fromPreview, s("read_workbook.py"));
         QVERIFY(!preview.isEmpty());
         QCOMPARE(preview, readWorkbook(fromBatch, s("read_workbook.py")));
