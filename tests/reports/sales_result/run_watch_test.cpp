@@ -38,6 +38,21 @@
 
 #include <unistd.h>
 
+#if defined(__SANITIZE_ADDRESS__)
+#define ARDEL_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ARDEL_ASAN 1
+#endif
+#endif
+#ifndef ARDEL_ASAN
+#define ARDEL_ASAN 0
+#endif
+#if ARDEL_ASAN
+// From the sanitizer's runtime (its header is not installed with GCC's).
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
+#endif
+
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -63,6 +78,18 @@ qint64 residentBytes()
         return 0;
     const QList<QByteArray> v = f.readAll().split(' ');
     return v.size() > 1 ? v[1].toLongLong() * sysconf(_SC_PAGESIZE) : 0;
+}
+
+// What the process holds after a run. The address sanitizer's allocator
+// keeps freed blocks in quarantine, so there the resident size says nothing
+// of what was given back; its count of live heap bytes does.
+qint64 heldBytes()
+{
+#if ARDEL_ASAN
+    return qint64(__sanitizer_get_current_allocated_bytes());
+#else
+    return residentBytes();
+#endif
 }
 
 // Statements running on the fixture's database (its own), seen from a
@@ -485,11 +512,11 @@ private slots:
         // Pages are freed off the window's thread.
         QVERIFY(run() > 1);
         QThreadPool::globalInstance()->waitForDone();
-        const qint64 first = residentBytes();
+        const qint64 first = heldBytes();
         for (int i = 0; i < 9; ++i)
             QVERIFY(run() > 1);
         QThreadPool::globalInstance()->waitForDone();
-        const qint64 tenth = residentBytes();
+        const qint64 tenth = heldBytes();
         QVERIFY2(tenth - first < 8 * 1024 * 1024,
                  qPrintable(s("%1 MB after the first, %2 MB after ten").arg(first >> 20).arg(tenth >> 20)));
     }
