@@ -103,7 +103,9 @@ namespace {
 // with the statement log turned off where the login may do that (superuser,
 // or granted SET on those settings). Where it may not, the DBA's settings
 // decide (hostdb/README.md).
-void enableRole(db::Query &q)
+// readWrite: the transaction is read-write whatever the session's default;
+// a login without the membership needs it for the grant and revoke.
+void enableRole(db::Query &q, bool readWrite = false)
 {
     q.setSql(QStringLiteral("SELECT has_parameter_privilege('log_statement', 'SET') AS s, "
                             "has_parameter_privilege('log_min_duration_statement', 'SET') AS d, "
@@ -126,7 +128,7 @@ void enableRole(db::Query &q)
     // Anyone may keep the parameters out of the error log.
     hide << QStringLiteral("SET LOCAL log_parameter_max_length_on_error = 0");
 
-    q.setSql(QStringLiteral("BEGIN"));
+    q.setSql(readWrite ? QStringLiteral("BEGIN READ WRITE") : QStringLiteral("BEGIN"));
     q.execSql();
     try {
         for (const QString &statement : hide) {
@@ -232,7 +234,10 @@ void readOnlySetUp(db::Connection &sender, db::Connection *source)
         if (!e.fieldByName(QStringLiteral("empresa")).isNull())
             empresa = e.fieldByName(QStringLiteral("empresa")).asFloat();
     }
-    enableRole(q);
+    // On a primary a login without the membership gets it by a grant and
+    // revoke within the role call's own transaction: the one write this
+    // session makes.
+    enableRole(q, !standby && !member);
 
     q.setSql(QStringLiteral("CALL ARDEL.SET_NLS_PARAMETERS()"));
     q.execSql();

@@ -354,6 +354,8 @@ private slots:
     void databaseErrorsExitWithThree();
     void rolePasswordStaysOutOfTheServerLog_data();
     void rolePasswordStaysOutOfTheServerLog();
+    void loginEnablingTheRoleRunsStatementsSideBySide_data();
+    void loginEnablingTheRoleRunsStatementsSideBySide();
     void fullDiskKeepsThePreviousFile_data();
     void fullDiskKeepsThePreviousFile();
     void workbookOnAFullFileSystem_data();
@@ -827,6 +829,38 @@ void BatchTest::rolePasswordStaysOutOfTheServerLog()
         QCOMPARE(r.exitCode, 3);
         QVERIFY2(r.err.contains(QStringLiteral("Senha do papel ARDEL_USER inválida")), qPrintable(r.err));
     }
+}
+
+void BatchTest::loginEnablingTheRoleRunsStatementsSideBySide_data()
+{
+    QTest::addColumn<QString>("variant");
+    QTest::newRow("synthetic") << QStringLiteral("sintetico");
+    QTest::newRow("by client") << QStringLiteral("cliente");
+}
+
+// The demo login holds no membership of ARDEL_USER: every session of a
+// run, the read-only ones beside the ERP's included, enables the role by
+// its password (a grant and revoke in a transaction of its own) before it
+// turns read-only. The pages are the superuser's.
+void BatchTest::loginEnablingTheRoleRunsStatementsSideBySide()
+{
+    QFETCH(QString, variant);
+    const QStringList args{QStringLiteral("--variant"), variant, QStringLiteral("--from"), QStringLiteral("01/03/2026"),
+                           QStringLiteral("--to"), QStringLiteral("31/03/2026"), QStringLiteral("--warehouse"),
+                           QStringLiteral("1"), QStringLiteral("--companies"), QStringLiteral("all"),
+                           QStringLiteral("--quiet"), QStringLiteral("--out")};
+    QProcessEnvironment env = demoEnvironment();
+    QVERIFY(!env.value(QStringLiteral("ARDEL_ROLE_PASSWORD")).isEmpty());
+    env.insert(QStringLiteral("PGUSER"), QStringLiteral("ardel_demo"));
+    const QString asDemo = path(QStringLiteral("papel-") + variant + QStringLiteral(".pdf"));
+    const Result demo = runBatch(args + QStringList{asDemo}, env);
+    QVERIFY2(demo.exitCode == 0, qPrintable(demo.err));
+    const QString asSuper = path(QStringLiteral("super-") + variant + QStringLiteral(".pdf"));
+    const Result super = runBatch(args + QStringList{asSuper}, demoEnvironment());
+    QVERIFY2(super.exitCode == 0, qPrintable(super.err));
+    const pdfwords::Doc a = pdfwords::read(asDemo), b = pdfwords::read(asSuper);
+    QVERIFY(a.pageCount() > 0);
+    QCOMPARE(a.pageCount(), b.pageCount());
 }
 
 void BatchTest::fullDiskKeepsThePreviousFile_data()
