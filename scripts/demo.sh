@@ -196,3 +196,5 @@ if [ "$keep" = 1 ]; then
   echo "The database keeps running (build/demo/pg): scripts/demo-open.sh opens the host on it again,"
   echo "scripts/demo-open.sh --stop stops it."
 fi
+# A demo that could not write every statement has failed, whatever it shows.
+[ "${#missing[@]}" -eq 0 ]
